@@ -1,0 +1,44 @@
+# Third-party code comes from the system's packages (scripts/install-deps installs them).
+# xxHash and utfcpp are used header-only so that the Windows build can use them too.
+find_path(XXHASH_INCLUDE_DIR xxhash.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_path(UTF8CPP_INCLUDE_DIR utf8.h PATHS /usr/include/utf8cpp NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+
+add_library(iocommon_xxhash INTERFACE)
+target_compile_definitions(iocommon_xxhash INTERFACE XXH_INLINE_ALL)
+# Added as system headers via a private copy of the include path so that no other
+# /usr/include header leaks into a cross build.
+set(IOCOMMON_THIRDPARTY_INCLUDE ${CMAKE_BINARY_DIR}/thirdparty/include)
+file(MAKE_DIRECTORY ${IOCOMMON_THIRDPARTY_INCLUDE})
+foreach(h xxhash.h xxh3.h)
+  if(EXISTS ${XXHASH_INCLUDE_DIR}/${h})
+    configure_file(${XXHASH_INCLUDE_DIR}/${h} ${IOCOMMON_THIRDPARTY_INCLUDE}/${h} COPYONLY)
+  endif()
+endforeach()
+file(COPY ${UTF8CPP_INCLUDE_DIR}/utf8.h ${UTF8CPP_INCLUDE_DIR}/utf8 DESTINATION ${IOCOMMON_THIRDPARTY_INCLUDE})
+target_include_directories(iocommon_xxhash SYSTEM INTERFACE ${IOCOMMON_THIRDPARTY_INCLUDE})
+
+add_library(iocommon_utf8cpp INTERFACE)
+target_include_directories(iocommon_utf8cpp SYSTEM INTERFACE ${IOCOMMON_THIRDPARTY_INCLUDE})
+
+if(NOT WIN32)
+  find_package(pugixml REQUIRED)
+endif()
+
+if(IOCOMMON_BUILD_TESTS)
+  if(WIN32)
+    # Debian ships GoogleTest's sources; build them with the cross compiler.
+    set(IOCOMMON_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source tree")
+    set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${IOCOMMON_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+    add_library(GTest::gtest ALIAS gtest)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+    add_library(GTest::gmock ALIAS gmock)
+  else()
+    find_package(GTest REQUIRED)
+  endif()
+endif()
+if(IOCOMMON_BUILD_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,27 @@
+# iocommon_add_test(NAME SOURCES ... [LIBS ...] [ENVIRONMENT VAR=VALUE ...] [NO_MAIN])
+# Builds one GoogleTest program and registers it as one ctest entry. Each test program
+# gets a private scratch folder in IOCOMMON_TEST_TMP.
+function(iocommon_add_test name)
+  cmake_parse_arguments(T "NO_MAIN" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest)
+  if(NOT T_NO_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  iocommon_warnings(${name})
+  if(WIN32)
+    target_link_options(${name} PRIVATE -static)
+  endif()
+  set(_tmp ${CMAKE_BINARY_DIR}/test-tmp/${name})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "IOCOMMON_TEST_TMP=${_tmp};${T_ENVIRONMENT}"
+    FIXTURES_REQUIRED iocommon_test_env)
+  file(MAKE_DIRECTORY ${_tmp})
+endfunction()
+
+if(NOT TEST iocommon_test_env_setup)
+  add_test(NAME iocommon_test_env_setup COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/test-tmp)
+  set_tests_properties(iocommon_test_env_setup PROPERTIES FIXTURES_SETUP iocommon_test_env)
+endif()

@@ -1,0 +1,58 @@
+#include "assert_filter/BoolPreference.hpp"
+
+namespace OAH {
+namespace {
+
+constexpr std::uint32_t kWholeString = 0xFFFFFFFFu;
+
+// Closes the root however Get is left.
+class OpenRoot {
+public:
+  explicit OpenRoot(VQPref::RootKeyDomain domain) : root_(VQPref::OpenRootKey(domain)) {}
+  OpenRoot(const OpenRoot&) = delete;
+  OpenRoot& operator=(const OpenRoot&) = delete;
+  ~OpenRoot() {
+    if (root_ != nullptr) VQPref::CloseRootKey(&root_);
+  }
+  VQPref::IRoot* Get() const noexcept { return root_; }
+
+private:
+  VQPref::IRoot* root_;
+};
+
+}  // namespace
+
+BoolPreference::BoolPreference(VQPref::RootKeyDomain domain_, const VQ::UniString& section_,
+                               const VQ::UniString& valueName_, const bool& defaultValue,
+                               int option_)
+    : domain(domain_),
+      section(section_, 0, kWholeString),
+      valueName(valueName_, 0, kWholeString),
+      option(option_),
+      loaded(false),
+      value(defaultValue) {}
+
+const bool& BoolPreference::Get() {
+  if (loaded) return value;
+  {
+    OpenRoot root(domain);
+    if (root.Get() != nullptr) static_cast<void>(ReadFrom(*root.Get()));
+  }
+  loaded = true;
+  return value;
+}
+
+int BoolPreference::ReadFrom(VQPref::IRoot& root) {
+  const int readOption = option;
+  const bool defaultValue = value;
+  const VQ::UniString::CStr valueNameText =
+      valueName.ToCStr(0, kWholeString, static_cast<VQCharCode>(0),
+                       static_cast<VQ::UniString::OnConversionError>(0));
+  const VQ::UniString::CStr sectionText =
+      section.ToCStr(0, kWholeString, static_cast<VQCharCode>(0),
+                     static_cast<VQ::UniString::OnConversionError>(0));
+  return root.ReadBool(sectionText.text, valueNameText.text, &value, defaultValue, readOption);
+  // sectionText, then valueNameText, are destroyed here.
+}
+
+}  // namespace OAH

@@ -1,0 +1,46 @@
+#include "assert_filter/FilteringAssertHandler.hpp"
+
+#include "assert_filter/BoolPreference.hpp"
+#include "assert_filter/IgnoreList.hpp"
+#include "host/InputOutput.hpp"
+#include "host/VQRoot.hpp"
+
+namespace OAH {
+namespace {
+
+bool ReadShowFlag() {
+  const VQ::UniString valueName("ShowODAAsserts", static_cast<VQCharCode>(0));
+  const VQ::UniString section("RevitInOut", static_cast<VQCharCode>(0));
+  const bool defaultValue = false;
+  BoolPreference preference(static_cast<VQPref::RootKeyDomain>(-1), section, valueName,
+                            defaultValue, 1);
+  return preference.Get();
+}
+
+bool IsIgnored(const IO::Location& location, IO::Name& name, const char* expression) {
+  static_cast<void>(location.GetLastLocalName(&name));
+  const VQ::UniString fileName(name.text);
+  const VQ::UniString expressionText(expression, static_cast<VQCharCode>(0));
+  const VQ::UniString key(expressionText + fileName);
+  return IgnoreList.FindEntry(key) != nullptr;
+}
+
+}  // namespace
+
+void FilteringAssertHandler(const char* expression, const char* sourcePath, int line) {
+  // A function-local static: one thread initialises it while first callers wait, and an
+  // exception leaves it uninitialised for the next caller.
+  static const bool showFlag = ReadShowFlag();
+
+  IO::Name name;
+  const IO::Location location(sourcePath);
+  if (IsIgnored(location, name, expression)) return;
+
+  if (!showFlag) {
+    PrintAssertionBanner(expression, sourcePath, line);
+  } else {
+    DBBreak(sourcePath, static_cast<unsigned int>(line), nullptr, expression, nullptr, nullptr);
+  }
+}
+
+}  // namespace OAH

@@ -1,0 +1,14 @@
+// The exported installer of the ODA assertion callback.
+#pragma once
+
+#include "host/TD_Root.hpp"
+#include "host/VQRoot.hpp"
+#include "module/Export.hpp"
+
+namespace OAH {
+
+// Installs callback's value when it has one (a null pointer too), else the module's
+// filtering handler. The previously installed callback is dropped.
+IOCOMMON_API void OverrideODAAssertHandler(VQ::Optional<OdAssertFuncPtr> callback);
+
+}  // namespace OAH

@@ -1,0 +1,28 @@
+#include "bug_report/BugReportFolder.hpp"
+
+#include "bug_report/PackageVersionString.hpp"
+#include "host/VQUtils.hpp"
+
+namespace Interoperability {
+namespace Revit2023 {
+namespace IOCommon {
+
+IO::Location GetBugReportFolderLocation() {
+  IO::Location location;
+  static_cast<void>(IO::fileSystem.GetSpecialLocation(static_cast<IO::FileSystem::SpecLocId>(17),
+                                                      &location));
+  static_cast<void>(location.AppendToLocal(IO::Name("Brannoc")));
+
+  // A version object of its own: the file is read again, not shared with the package
+  // version string. A short version that is not a valid path component makes the
+  // location unusable, so no folder outside Brannoc is ever named.
+  const SU::ProductVersionInfo version(GetProductVersionFileLocation());
+  const VQ::UniString shortVersion = version.GetShortVersionString();
+  static_cast<void>(
+      location.AppendToLocal(IO::Name(VQ::UniString("BugReporting-" + shortVersion))));
+  return location;
+}
+
+}  // namespace IOCommon
+}  // namespace Revit2023
+}  // namespace Interoperability

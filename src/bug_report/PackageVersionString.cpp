@@ -1,0 +1,51 @@
+#include "bug_report/PackageVersionString.hpp"
+
+#include "host/VQUtils.hpp"
+
+namespace Interoperability {
+namespace Revit2023 {
+namespace IOCommon {
+
+IO::Location GetProductVersionFileLocation() {
+  IO::Location location;
+  static_cast<void>(IO::fileSystem.GetSpecialLocation(static_cast<IO::FileSystem::SpecLocId>(3),
+                                                      &location));
+  static_cast<void>(location.DeleteLastLocalName());
+  static_cast<void>(location.AppendToLocal(IO::Name("ProductVersion.xml")));
+  return location;
+}
+
+VQ::UniString IntToUniString(int value) {
+  unsigned short buffer[256];
+  if (VQ::valuetostr(value, buffer, 256)) return VQ::UniString(buffer);
+  return VQ::UniString();
+}
+
+VQ::UniString GetPackageVersionString() {
+  const SU::ProductVersionInfo version(GetProductVersionFileLocation());
+
+  VQ::UniString result;
+  {
+    const VQ::UniString codeName = version.GetCodeName();
+    const VQ::UniString productType = version.GetVQProductType();
+    const VQ::UniString languageCode = version.GetVQLanguageCode();
+    const VQ::UniString shortVersion = version.GetShortVersionString();
+    const VQ::UniString buildNum = IntToUniString(version.GetBuildNum());
+    const VQ::UniString projectBuildNum = IntToUniString(version.GetProjectBuildNum());
+    result = VQ::UniString::PrintfFwd("%T %T %T %T %T.%T", codeName.ToPrintf(),
+                                      productType.ToPrintf(), languageCode.ToPrintf(),
+                                      shortVersion.ToPrintf(), buildNum.ToPrintf(),
+                                      projectBuildNum.ToPrintf());
+  }
+
+  if (version.IsPrivateBuild()) {
+    const VQ::UniString internalName = version.GetInternalProjectName();
+    const VQ::UniString suffix(" " + internalName + " PRIVATEBUILD");
+    result.Append(suffix, 0, 0xFFFFFFFFu);
+  }
+  return result;
+}
+
+}  // namespace IOCommon
+}  // namespace Revit2023
+}  // namespace Interoperability

@@ -1,0 +1,244 @@
+// VQRoot: the host's foundation library as the module sees it: strings, the memory
+// manager, debug output, preference roots, the bug reporter's settings and the
+// hash-table capacity sequence.
+//
+// Any operation may throw. Allocation failures arrive as VQ::OutOfMemoryException;
+// releasing memory never throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#if defined(_WIN32)
+#  if defined(VQROOT_BUILDING)
+#    define VQROOT_API __declspec(dllexport)
+#  else
+#    define VQROOT_API __declspec(dllimport)
+#  endif
+#else
+#  define VQROOT_API __attribute__((visibility("default")))
+#endif
+
+// Character codes for narrow text. 0 is the system's narrow encoding (UTF-8 on Linux,
+// the ANSI code page on Windows); 99 is UTF-8 everywhere.
+enum VQCharCode : int {
+  VQ_CHARCODE_SYSTEM = 0,
+  VQ_CHARCODE_UTF8 = 99,
+};
+
+namespace VQ {
+
+class VQROOT_API OutOfMemoryException : public std::bad_alloc {
+public:
+  OutOfMemoryException() noexcept = default;
+  const char* what() const noexcept override;
+};
+
+class VQROOT_API MemoryManager {
+public:
+  // How Allocate reports failure. 0 throws VQ::OutOfMemoryException.
+  enum ExceptionBehaviour : int {
+    ThrowOnFailure = 0,
+  };
+
+  // Never returns null: a failure throws VQ::OutOfMemoryException. `zeroFill` is the
+  // second further argument callers pass (true everywhere in the module); with true the
+  // block is handed out zeroed.
+  static void* Allocate(std::size_t bytes, ExceptionBehaviour behaviour, bool zeroFill);
+  // Accepts null. Never throws.
+  static void Free(void* block) noexcept;
+};
+
+// A value or nothing: a T, then a has-value flag.
+template <class T>
+class Optional {
+public:
+  Optional() noexcept : value_(), hasValue_(false) {}
+  Optional(const T& value) : value_(value), hasValue_(true) {}  // NOLINT: implicit by design
+
+  bool HasValue() const noexcept { return hasValue_; }
+  const T& GetValue() const noexcept { return value_; }
+
+private:
+  T value_;
+  bool hasValue_;
+};
+
+// Unicode text held as UTF-16 code units. Texts of up to kInlineCapacity units live
+// inside the object; longer ones in one block from VQ::MemoryManager.
+class VQROOT_API UniString {
+public:
+  class Concatenation;
+  class CStr;
+
+  // What a conversion to narrow text does with a character the target cannot hold.
+  // 0 substitutes a replacement character.
+  enum OnConversionError : int {
+    ReplaceInvalid = 0,
+  };
+
+  static constexpr std::uint32_t kInlineCapacity = 28;
+  static constexpr std::uint32_t kWholeRange = 0xFFFFFFFFu;
+
+  UniString() noexcept;
+  UniString(const char* text, VQCharCode code);
+  explicit UniString(const unsigned short* zeroTerminatedUtf16);
+  UniString(const unsigned short* utf16, std::uint32_t length);
+  // Copy of [start, start + range) of source, clamped to its length.
+  UniString(const UniString& source, std::uint32_t start, std::uint32_t range);
+  UniString(const Concatenation& concatenation);  // NOLINT: implicit by design
+  UniString(const UniString& other);
+  UniString(UniString&& other) noexcept;
+  ~UniString();
+
+  UniString& operator=(const UniString& other);
+  UniString& operator=(UniString&& other) noexcept;
+
+  // Appends [start, start + range) of source, clamped to its length.
+  void Append(const UniString& source, std::uint32_t start, std::uint32_t range);
+
+  // Narrow text of the whole string.
+  CStr ToCStr(VQCharCode code) const;
+  // Narrow text of [start, start + range).
+  CStr ToCStr(std::uint32_t start, std::uint32_t range, VQCharCode code,
+              OnConversionError onError) const;
+
+  // Handle for one "%T" of PrintfFwd. Valid while this string lives.
+  const void* ToPrintf() const noexcept;
+  // The format (character code 0) with each "%T" replaced by the string whose
+  // ToPrintf handle is the next argument. Nothing else in the format is special, and
+  // an inserted text is never scanned again.
+  static UniString PrintfFwd(const char* format, ...);
+
+  // Well-distributed hash of the code units; equal strings hash alike.
+  unsigned int GenerateHashValue() const noexcept;
+
+  std::uint32_t GetLength() const noexcept { return length_; }
+  bool IsEmpty() const noexcept { return length_ == 0; }
+  // The code units; not zero-terminated.
+  const unsigned short* GetData() const noexcept {
+    return capacity_ <= kInlineCapacity ? inline_ : heap_;
+  }
+
+private:
+  unsigned short* MutableData() noexcept {
+    return capacity_ <= kInlineCapacity ? inline_ : heap_;
+  }
+  void Reserve(std::uint32_t capacity);
+  void Assign(const unsigned short* units, std::uint32_t length);
+  void Release() noexcept;
+  friend class Concatenation;
+
+  std::uint32_t length_;
+  std::uint32_t capacity_;  // kInlineCapacity or less: the text is in inline_
+  union {
+    unsigned short inline_[kInlineCapacity];
+    unsigned short* heap_;
+  };
+};
+
+// Narrow, zero-terminated text made by UniString::ToCStr. Owns its text.
+class VQROOT_API UniString::CStr {
+public:
+  // First member: read directly while this object lives.
+  const char* text;
+
+  CStr() noexcept : text(nullptr) {}
+  explicit CStr(char* owned) noexcept : text(owned) {}
+  CStr(CStr&& other) noexcept : text(other.text) { other.text = nullptr; }
+  CStr& operator=(CStr&& other) noexcept;
+  CStr(const CStr&) = delete;
+  CStr& operator=(const CStr&) = delete;
+  ~CStr();
+};
+
+// The parts of a join, built into text once when a UniString is made from it. Holds
+// pointers only: the operands must outlive it (the usual full-expression use).
+class VQROOT_API UniString::Concatenation {
+public:
+  static constexpr int kMaxParts = 8;
+
+  Concatenation(const UniString& left, const UniString& right) noexcept;
+  Concatenation(const char* left, const UniString& right) noexcept;
+  // Extends the join by narrow text (character code 0). Throws std::length_error
+  // beyond kMaxParts parts.
+  Concatenation operator+(const char* right) const;
+  Concatenation operator+(const UniString& right) const;
+
+private:
+  friend class UniString;
+  struct Part {
+    const UniString* string;  // exactly one of the two is set
+    const char* narrow;
+  };
+  Part parts_[kMaxParts];
+  int count_;
+};
+
+VQROOT_API bool operator==(const UniString& left, const UniString& right) noexcept;
+inline bool operator!=(const UniString& left, const UniString& right) noexcept {
+  return !(left == right);
+}
+VQROOT_API UniString::Concatenation operator+(const UniString& left, const UniString& right) noexcept;
+VQROOT_API UniString::Concatenation operator+(const char* left, const UniString& right) noexcept;
+
+// Decimal text of value, zero-terminated, into buffer of count units. False when it
+// does not fit.
+VQROOT_API bool valuetostr(int value, unsigned short* buffer, int count);
+
+// The next bucket count of the library's sequence of primes (each about twice the one
+// before): the smallest entry above n, never 0. Above the largest entry, n itself is
+// returned when odd and n + 1 otherwise (0xFFFFFFFF for 0xFFFFFFFF).
+VQROOT_API unsigned int GetNextHashCapacity(unsigned int n) noexcept;
+
+}  // namespace VQ
+
+// Copies bytes; the ranges must not overlap.
+VQROOT_API void BNCopyMemory(void* destination, const void* source, int bytes);
+// Frees the block *pointer holds (a block made by IO::Location::ToPath) and nulls it.
+VQROOT_API void BMKillPtr(char** pointer);
+
+// Debug output: printf-style.
+VQROOT_API void DBPrintf(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+// Reports a failed assertion: source path, line, message, expression, two further
+// texts (null where unused).
+VQROOT_API void DBBreak(const char* path, unsigned int line, const char* message,
+                        const char* expression, const char* extra1, const char* extra2);
+
+namespace VQPref {
+
+enum RootKeyDomain : std::int32_t {
+  UserDomain = -1,
+};
+
+// An open preference root.
+class VQROOT_API IRoot {
+public:
+  // Reads section/valueName as a boolean into *value; *value holds defaultValue when
+  // the store has no usable value. Returns 0 when a stored value was found.
+  virtual int ReadBool(const char* section, const char* valueName, bool* value,
+                       bool defaultValue, int option) = 0;
+
+protected:
+  IRoot() = default;
+  virtual ~IRoot();
+  friend VQROOT_API void CloseRootKey(IRoot** root);
+};
+
+// Null when no preference store is available for the domain.
+VQROOT_API IRoot* OpenRootKey(RootKeyDomain domain);
+// Closes *root and nulls it.
+VQROOT_API void CloseRootKey(IRoot** root);
+
+}  // namespace VQPref
+
+// The bug reporter's settings. Each copies its text; results are informational.
+VQROOT_API int BugRep_SetPackageVersionString(const char* text);
+VQROOT_API int BugRep_SetVQReportLocation(const char* text);
+// A null path clears the setting.
+VQROOT_API int BugRep_SetReportFileLocation(const char* path, int flags);

@@ -1,0 +1,49 @@
+// VQUtils: the host's utility library; the module uses its product version data.
+#pragma once
+
+#include "host/InputOutput.hpp"
+#include "host/VQRoot.hpp"
+
+#if defined(_WIN32)
+#  if defined(VQUTILS_BUILDING)
+#    define VQUTILS_API __declspec(dllexport)
+#  else
+#    define VQUTILS_API __declspec(dllimport)
+#  endif
+#else
+#  define VQUTILS_API __attribute__((visibility("default")))
+#endif
+
+namespace SU {
+
+// The product version file ("ProductVersion.xml") read when constructed. A file that is
+// missing, unreadable, malformed or larger than 1 MiB gives empty texts, numbers 0 and
+// not private. Nothing tells the caller which happened.
+class VQUTILS_API ProductVersionInfo {
+public:
+  explicit ProductVersionInfo(const IO::Location& file);
+  ProductVersionInfo(const ProductVersionInfo&) = delete;
+  ProductVersionInfo& operator=(const ProductVersionInfo&) = delete;
+  ~ProductVersionInfo();
+
+  VQ::UniString GetCodeName() const;
+  VQ::UniString GetVQProductType() const;
+  VQ::UniString GetVQLanguageCode() const;
+  VQ::UniString GetShortVersionString() const;
+  int GetBuildNum() const;
+  int GetProjectBuildNum() const;
+  bool IsPrivateBuild() const;
+  VQ::UniString GetInternalProjectName() const;
+
+private:
+  VQ::UniString codeName_;
+  VQ::UniString productType_;
+  VQ::UniString languageCode_;
+  VQ::UniString shortVersion_;
+  VQ::UniString internalProjectName_;
+  int buildNum_;
+  int projectBuildNum_;
+  bool privateBuild_;
+};
+
+}  // namespace SU

@@ -1,0 +1,32 @@
+// Loads the IOCommon module with the platform's loader and resolves its two exports by
+// their decorated names.
+#pragma once
+
+#include <string>
+
+#include "host/TD_Root.hpp"
+#include "host/VQRoot.hpp"
+
+namespace Host {
+
+using OverrideODAAssertHandlerFn = void (*)(VQ::Optional<OdAssertFuncPtr>);
+using SetupVQBugReportFn = void (*)(const VQ::UniString&);
+
+struct ModuleExports {
+  OverrideODAAssertHandlerFn overrideODAAssertHandler = nullptr;
+  SetupVQBugReportFn setupVQBugReport = nullptr;
+};
+
+// The module is kept loaded for the rest of the process. Throws std::runtime_error
+// naming the path and the loader's reason.
+ModuleExports LoadModule(const std::string& path);
+
+// The module file beside the driver: ../lib/libIOCommon.so, or IOCommon.dll in the
+// driver's own folder on Windows.
+std::string DefaultModulePath();
+
+// The decorated names of the exports.
+extern const char* const kOverrideODAAssertHandlerSymbol;
+extern const char* const kSetupVQBugReportSymbol;
+
+}  // namespace Host

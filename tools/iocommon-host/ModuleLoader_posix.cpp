@@ -1,0 +1,57 @@
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "ModuleLoader.hpp"
+
+namespace Host {
+
+const char* const kOverrideODAAssertHandlerSymbol =
+    "_ZN3OAH24OverrideODAAssertHandlerEN2VQ8OptionalIPFvPKcS3_iEEE";
+const char* const kSetupVQBugReportSymbol =
+    "_ZN16Interoperability9Revit20238IOCommon16SetupVQBugReportERKN2VQ9UniStringE";
+
+namespace {
+
+std::string LoaderError() {
+  const char* reason = dlerror();
+  return reason != nullptr ? reason : "unknown reason";
+}
+
+void* Resolve(void* module, const std::string& path, const char* symbol) {
+  dlerror();
+  void* address = dlsym(module, symbol);
+  if (address == nullptr) {
+    throw std::runtime_error("module " + path + " does not export " + symbol + ": " +
+                             LoaderError());
+  }
+  return address;
+}
+
+}  // namespace
+
+ModuleExports LoadModule(const std::string& path) {
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    throw std::runtime_error("cannot load module " + path + ": " + LoaderError());
+  }
+  ModuleExports exports;
+  exports.overrideODAAssertHandler = reinterpret_cast<OverrideODAAssertHandlerFn>(
+      Resolve(module, path, kOverrideODAAssertHandlerSymbol));
+  exports.setupVQBugReport =
+      reinterpret_cast<SetupVQBugReportFn>(Resolve(module, path, kSetupVQBugReportSymbol));
+  return exports;
+}
+
+std::string DefaultModulePath() {
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return "libIOCommon.so";
+  std::string folder(self, static_cast<std::size_t>(length));
+  folder.erase(folder.find_last_of('/') + 1);
+  return folder + "../lib/libIOCommon.so";
+}
+
+}  // namespace Host

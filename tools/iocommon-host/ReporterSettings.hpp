@@ -1,0 +1,17 @@
+// The bug reporter's three settings, read back from the host library.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace Host {
+
+struct ReporterSettings {
+  std::optional<std::string> packageVersion;
+  std::optional<std::string> reportLocation;
+  std::optional<std::string> reportFileLocation;
+};
+
+ReporterSettings ReadReporterSettings();
+
+}  // namespace Host

@@ -1,0 +1,32 @@
+// Character codes as the library understands them: 0 is the system's narrow encoding
+// (decided by the platform layer), 99 is UTF-8 everywhere.
+#include <stdexcept>
+
+#include "Platform.hpp"
+#include "TextConversion.hpp"
+
+namespace VQ::Detail {
+
+std::size_t NarrowToUtf16(VQCharCode code, const char* text, std::size_t bytes,
+                          unsigned short* out) {
+  switch (code) {
+    case VQ_CHARCODE_SYSTEM:
+      return Platform::NarrowSystemToUtf16(text, bytes, out);
+    case VQ_CHARCODE_UTF8:
+      return Utf8ToUtf16(text, bytes, out);
+  }
+  throw std::invalid_argument("VQ::UniString: unknown character code");
+}
+
+std::size_t Utf16ToNarrow(VQCharCode code, const unsigned short* units, std::size_t length,
+                          char* out) {
+  switch (code) {
+    case VQ_CHARCODE_SYSTEM:
+      return Platform::Utf16ToNarrowSystem(units, length, out);
+    case VQ_CHARCODE_UTF8:
+      return Utf16ToUtf8(units, length, out);
+  }
+  throw std::invalid_argument("VQ::UniString: unknown character code");
+}
+
+}  // namespace VQ::Detail

@@ -1,0 +1,57 @@
+// VQ::UniString to and from narrow text, and the CStr that owns the narrow result.
+#include <cstring>
+
+#include "TextConversion.hpp"
+#include "UniStringStorage.hpp"
+#include "host/VQRoot.hpp"
+
+namespace VQ {
+
+UniString::UniString(const char* text, VQCharCode code) : UniString() {
+  if (text == nullptr) return;
+  const std::size_t bytes = std::strlen(text);
+  // Conversion never yields more units than bytes: short texts convert straight into
+  // the inline buffer without measuring first.
+  if (bytes <= kInlineCapacity) {
+    length_ = static_cast<std::uint32_t>(Detail::NarrowToUtf16(code, text, bytes, inline_));
+    return;
+  }
+  const std::uint32_t length = Detail::StringLength(Detail::NarrowToUtf16(code, text, bytes, nullptr));
+  Reserve(length);
+  length_ = static_cast<std::uint32_t>(Detail::NarrowToUtf16(code, text, bytes, MutableData()));
+}
+
+UniString::CStr UniString::ToCStr(VQCharCode code) const {
+  return ToCStr(0, kWholeRange, code, ReplaceInvalid);
+}
+
+// Every error policy substitutes: a narrow form is always produced.
+UniString::CStr UniString::ToCStr(std::uint32_t start, std::uint32_t range, VQCharCode code,
+                                  OnConversionError) const {
+  const std::uint32_t count = Detail::ClampRange(length_, &start, range);
+  const unsigned short* const units = GetData() + start;
+  const std::size_t bytes = Detail::Utf16ToNarrow(code, units, count, nullptr);
+  // Zero-filled, so the terminator is already in place.
+  char* const block = static_cast<char*>(
+      MemoryManager::Allocate(bytes + 1, MemoryManager::ThrowOnFailure, true));
+  try {
+    Detail::Utf16ToNarrow(code, units, count, block);
+  } catch (...) {
+    MemoryManager::Free(block);
+    throw;
+  }
+  return CStr(block);
+}
+
+UniString::CStr& UniString::CStr::operator=(CStr&& other) noexcept {
+  if (this != &other) {
+    MemoryManager::Free(const_cast<char*>(text));
+    text = other.text;
+    other.text = nullptr;
+  }
+  return *this;
+}
+
+UniString::CStr::~CStr() { MemoryManager::Free(const_cast<char*>(text)); }
+
+}  // namespace VQ

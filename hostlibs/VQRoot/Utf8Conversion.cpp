@@ -1,0 +1,92 @@
+// UTF-8 <-> UTF-16 through utfcpp. A leading ASCII run is copied unit for unit (the
+// common case for paths and messages); the rest goes through the library, on text it has
+// first checked, or repaired with U+FFFD.
+#include <iterator>
+#include <string>
+
+#include <utf8.h>
+
+#include "TextConversion.hpp"
+
+namespace VQ::Detail {
+
+namespace {
+
+// Output iterator that only counts what is written through it.
+class Counter {
+public:
+  explicit Counter(std::size_t* count) noexcept : count_(count) {}
+  Counter& operator*() noexcept { return *this; }
+  Counter& operator++() noexcept { return *this; }
+  Counter operator++(int) noexcept { return *this; }
+  template <class T>
+  Counter& operator=(T) noexcept {
+    ++*count_;
+    return *this;
+  }
+
+private:
+  std::size_t* count_;
+};
+
+template <class Output>
+Output ConvertUtf8(const char* text, std::size_t bytes, Output out) {
+  const char* const end = text + bytes;
+  const char* rest = text;
+  for (; rest != end && static_cast<unsigned char>(*rest) < 0x80; ++rest) {
+    *out++ = static_cast<unsigned short>(static_cast<unsigned char>(*rest));
+  }
+  if (rest == end) return out;
+  if (utf8::find_invalid(rest, end) == end) return utf8::unchecked::utf8to16(rest, end, out);
+  std::string repaired;
+  utf8::replace_invalid(rest, end, std::back_inserter(repaired));
+  return utf8::unchecked::utf8to16(repaired.begin(), repaired.end(), out);
+}
+
+bool IsLeadSurrogate(unsigned short unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsTrailSurrogate(unsigned short unit) noexcept { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+template <class Output>
+Output ConvertUtf16(const unsigned short* units, std::size_t length, Output out) {
+  std::size_t i = 0;
+  for (; i < length && units[i] < 0x80; ++i) *out++ = static_cast<char>(units[i]);
+  while (i < length) {
+    // The longest run utfcpp accepts as it stands: no unpaired surrogate inside.
+    const std::size_t runStart = i;
+    while (i < length) {
+      if (IsLeadSurrogate(units[i])) {
+        if (i + 1 < length && IsTrailSurrogate(units[i + 1])) {
+          i += 2;
+          continue;
+        }
+        break;
+      }
+      if (IsTrailSurrogate(units[i])) break;
+      ++i;
+    }
+    out = utf8::utf16to8(units + runStart, units + i, out);
+    if (i < length) {
+      out = utf8::append(0xFFFDu, out);
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::size_t Utf8ToUtf16(const char* text, std::size_t bytes, unsigned short* out) {
+  if (out != nullptr) return static_cast<std::size_t>(ConvertUtf8(text, bytes, out) - out);
+  std::size_t count = 0;
+  ConvertUtf8(text, bytes, Counter(&count));
+  return count;
+}
+
+std::size_t Utf16ToUtf8(const unsigned short* units, std::size_t length, char* out) {
+  if (out != nullptr) return static_cast<std::size_t>(ConvertUtf16(units, length, out) - out);
+  std::size_t count = 0;
+  ConvertUtf16(units, length, Counter(&count));
+  return count;
+}
+
+}  // namespace VQ::Detail

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "VQRootTesting.hpp"
+#include "host/VQRoot.hpp"
+
+namespace {
+
+using VQ::MemoryManager;
+using VQTesting::MemoryEvent;
+
+void* Allocate(std::size_t bytes, bool zeroFill = true) {
+  return MemoryManager::Allocate(bytes, MemoryManager::ThrowOnFailure, zeroFill);
+}
+
+class MemoryManagerTest : public ::testing::Test {
+protected:
+  void SetUp() override { liveAtStart_ = VQTesting::LiveBlockCount(); }
+  void TearDown() override {
+    VQTesting::NeverFailAllocations();
+    EXPECT_EQ(VQTesting::LiveBlockCount(), liveAtStart_);
+  }
+  std::size_t liveAtStart_ = 0;
+};
+
+TEST_F(MemoryManagerTest, ZeroFilledBlocksAreZeroAndAligned) {
+  std::vector<void*> blocks;
+  for (std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{24}, std::size_t{4096}}) {
+    unsigned char* const block = static_cast<unsigned char*>(Allocate(bytes));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0u);
+    for (std::size_t i = 0; i < bytes; ++i) ASSERT_EQ(block[i], 0) << bytes << " at " << i;
+    blocks.push_back(block);
+  }
+  EXPECT_EQ(VQTesting::LiveBlockCount(), liveAtStart_ + blocks.size());
+  for (void* block : blocks) MemoryManager::Free(block);
+  MemoryManager::Free(nullptr);
+}
+
+TEST_F(MemoryManagerTest, TransientFaultFailsOnceAfterTheGivenSuccesses) {
+  VQTesting::FailAllocationAfter(2);
+  void* const first = Allocate(8);
+  void* const second = Allocate(8);
+  EXPECT_THROW(Allocate(8), VQ::OutOfMemoryException);
+  void* const after = Allocate(8);  // transient: the next one succeeds again
+  for (void* block : {first, second, after}) MemoryManager::Free(block);
+}
+
+TEST_F(MemoryManagerTest, PersistentFaultFailsUntilDisarmed) {
+  VQTesting::FailAllocationAfter(1, true);
+  void* const first = Allocate(8);
+  for (int i = 0; i < 3; ++i) EXPECT_THROW(Allocate(8), VQ::OutOfMemoryException);
+  VQTesting::NeverFailAllocations();
+  void* const after = Allocate(8);
+  MemoryManager::Free(first);
+  MemoryManager::Free(after);
+}
+
+TEST_F(MemoryManagerTest, FailureIsCatchableAsBadAlloc) {
+  VQTesting::FailAllocationAfter(0);
+  try {
+    Allocate(8);
+    FAIL() << "no exception";
+  } catch (const std::bad_alloc& error) {
+    EXPECT_NE(dynamic_cast<const VQ::OutOfMemoryException*>(&error), nullptr);
+    EXPECT_STRNE(error.what(), "");
+  }
+}
+
+TEST_F(MemoryManagerTest, RecordingLogsEveryCallInOrderIncludingFreeOfNull) {
+  VQTesting::StartMemoryRecording();
+  void* const block = Allocate(40, false);
+  MemoryManager::Free(nullptr);
+  MemoryManager::Free(block);
+  const std::vector<MemoryEvent> log = VQTesting::StopMemoryRecording();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].kind, MemoryEvent::Allocate);
+  EXPECT_EQ(log[0].block, block);
+  EXPECT_EQ(log[0].bytes, 40u);
+  EXPECT_EQ(log[1].kind, MemoryEvent::Free);
+  EXPECT_EQ(log[1].block, nullptr);
+  EXPECT_EQ(log[2].kind, MemoryEvent::Free);
+  EXPECT_EQ(log[2].block, block);
+
+  // Stopped: nothing more is logged, and a new start begins with an empty log.
+  MemoryManager::Free(Allocate(1));
+  VQTesting::StartMemoryRecording();
+  EXPECT_TRUE(VQTesting::StopMemoryRecording().empty());
+}
+
+TEST_F(MemoryManagerTest, FailedAllocationIsNotLoggedNorCounted) {
+  VQTesting::StartMemoryRecording();
+  VQTesting::FailAllocationAfter(0);
+  EXPECT_THROW(Allocate(8), VQ::OutOfMemoryException);
+  EXPECT_TRUE(VQTesting::StopMemoryRecording().empty());
+}
+
+TEST_F(MemoryManagerTest, LiveBlockCountSumsBlocksMovedBetweenThreads) {
+  constexpr int kThreads = 8;
+  constexpr int kBlocks = 200;
+  std::vector<std::vector<void*>> made(kThreads);
+  {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&made, t] {
+        for (int i = 0; i < kBlocks; ++i) made[static_cast<std::size_t>(t)].push_back(Allocate(16));
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+  // The allocating threads have ended; their shares must still count.
+  EXPECT_EQ(VQTesting::LiveBlockCount(), liveAtStart_ + std::size_t{kThreads} * kBlocks);
+  {
+    // Each thread frees another thread's blocks.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&made, t] {
+        for (void* block : made[static_cast<std::size_t>((t + 1) % kThreads)]) MemoryManager::Free(block);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+}
+
+TEST_F(MemoryManagerTest, ConcurrentRecordingAndFaultsStayConsistent) {
+  constexpr int kThreads = 6;
+  constexpr int kRounds = 300;
+  VQTesting::StartMemoryRecording();
+  VQTesting::FailAllocationAfter(100, true);
+  std::vector<std::thread> threads;
+  std::vector<int> failures(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&failures, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        try {
+          MemoryManager::Free(Allocate(8));
+        } catch (const VQ::OutOfMemoryException&) {
+          ++failures[static_cast<std::size_t>(t)];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const std::vector<MemoryEvent> log = VQTesting::StopMemoryRecording();
+  int failed = 0;
+  for (int f : failures) failed += f;
+  EXPECT_EQ(failed, kThreads * kRounds - 100);
+  EXPECT_EQ(log.size(), 200u);  // 100 allocations, 100 frees
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// The preference roots inside VQRoot. Every root object lives in a block from
+// VQ::MemoryManager (so injected allocation failures reach OpenRootKey) and is
+// destroyed through CloseRootKey.
+#pragma once
+
+#include <new>
+#include <string>
+#include <utility>
+
+#include "host/VQRoot.hpp"
+
+namespace VQ::Detail {
+
+template <class Root, class... Arguments>
+Root* NewRoot(Arguments&&... arguments) {
+  void* const block = MemoryManager::Allocate(sizeof(Root), MemoryManager::ThrowOnFailure, true);
+  try {
+    return new (block) Root(std::forward<Arguments>(arguments)...);
+  } catch (...) {
+    MemoryManager::Free(block);
+    throw;
+  }
+}
+
+// Files larger than this are treated as an empty store rather than read.
+constexpr std::size_t kMaxPreferenceFileBytes = 1u << 20;
+
+// A root over the INI file at path. A file that is missing, unreadable or too large is an
+// empty store: every value reads as absent.
+VQPref::IRoot* OpenIniFileRoot(const std::string& path);
+
+// Called first by every root's ReadBool: logs the call for tests and throws an injected
+// fault if one is armed.
+void BeforeReadBool(const char* section, const char* valueName, bool* value, bool defaultValue,
+                    int option);
+
+}  // namespace VQ::Detail

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "IniParser.hpp"
+#include "VQRootTesting.hpp"
+#include "host/VQRoot.hpp"
+
+namespace {
+
+using VQ::Detail::FindIniValue;
+using VQ::Detail::ParseIniBool;
+
+TEST(IniParserTest, FindsValuesByTheFileRules) {
+  const struct {
+    const char* text;
+    const char* section;
+    const char* key;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"[RevitInOut]\nShowODAAsserts=true\n", "RevitInOut", "ShowODAAsserts", "true"},
+      {"[RevitInOut]\r\nShowODAAsserts = yes \r\n", "RevitInOut", "ShowODAAsserts", "yes"},
+      {"\xEF\xBB\xBF[S]\nk=1", "S", "k", "1"},                               // BOM, no final newline
+      {"  [ s ]  \n\tK\t=\tv\t\n", "S", "k", "v"},                           // case, blanks
+      {"k=outside\n[S]\nk=inside\n", "S", "k", "inside"},                    // key before any section
+      {"[A]\nk=a\n[S]\nk=first\nk=second\n", "S", "k", "first"},            // first wins
+      {"[S]\n; k=commented\n# k=too\nk=real\n", "S", "k", "real"},
+      {"[S]\nkey=\n", "S", "key", ""},
+      {"[S]\nk=a=b\n", "S", "k", "a=b"},                                     // split at the first '='
+      {"[S]\nnot a pair\nk=v\n", "S", "k", "v"},
+      {"[S]\nk=v\n[T]\n", "T", "k", std::nullopt},
+      {"[S]\nk=v\n", "S", "other", std::nullopt},
+      {"[Sx]\nk=v\n", "S", "k", std::nullopt},
+      {"[S\nk=v\n", "S", "k", std::nullopt},                                 // broken header
+      {"", "S", "k", std::nullopt},
+      {"[S]\nk", "S", "k", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string_view> found = FindIniValue(c.text, c.section, c.key);
+    EXPECT_EQ(found.has_value(), c.expected.has_value()) << c.text;
+    if (found && c.expected) {
+      EXPECT_EQ(std::string(*found), *c.expected) << c.text;
+    }
+  }
+}
+
+TEST(IniParserTest, ReadsBooleanWords) {
+  const struct {
+    const char* text;
+    std::optional<bool> expected;
+  } cases[] = {{"true", true},   {"TRUE", true},   {" yes\t", true},  {"1", true},    {"Yes", true},
+               {"false", false}, {"No", false},    {"0", false},      {"", std::nullopt},
+               {"2", std::nullopt}, {"truee", std::nullopt}, {"on", std::nullopt}, {"t rue", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(ParseIniBool(c.text), c.expected) << c.text;
+}
+
+// Points XDG_CONFIG_HOME and HOME into the program's scratch folder and restores them.
+class PreferencesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    VQTesting::ResetPreferenceControl();
+    Save("HOME", &home_);
+    Save("XDG_CONFIG_HOME", &config_);
+    scratch_ = std::string(std::getenv("IOCOMMON_TEST_TMP")) + "/" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    ::mkdir(scratch_.c_str(), 0700);
+    ::setenv("XDG_CONFIG_HOME", (scratch_ + "/config").c_str(), 1);
+    ::setenv("HOME", (scratch_ + "/home").c_str(), 1);
+    live_ = VQTesting::LiveBlockCount();
+  }
+  void TearDown() override {
+    VQTesting::NeverFailAllocations();
+    EXPECT_EQ(VQTesting::LiveBlockCount(), live_);
+    VQTesting::ResetPreferenceControl();
+    Restore("HOME", home_);
+    Restore("XDG_CONFIG_HOME", config_);
+  }
+
+  // Writes the store file under `base` (the config folder unless given).
+  void WriteStore(const std::string& text, const std::string& base = {}) {
+    const std::string config = base.empty() ? scratch_ + "/config" : base;
+    ::mkdir(config.c_str(), 0700);
+    ::mkdir((config + "/Brannoc").c_str(), 0700);
+    std::ofstream(config + "/Brannoc/Preferences.ini", std::ios::binary) << text;
+  }
+
+  // ReadBool of RevitInOut/ShowODAAsserts through a freshly opened user root.
+  struct Read {
+    bool opened;
+    int result;
+    bool value;
+  };
+  Read ReadShowAsserts(bool defaultValue) {
+    VQPref::IRoot* root = VQPref::OpenRootKey(VQPref::UserDomain);
+    if (root == nullptr) return {false, -1, defaultValue};
+    bool value = !defaultValue;
+    const int result = root->ReadBool("RevitInOut", "ShowODAAsserts", &value, defaultValue, 1);
+    VQPref::CloseRootKey(&root);
+    EXPECT_EQ(root, nullptr);
+    return {true, result, value};
+  }
+
+  std::string scratch_;
+
+private:
+  static void Save(const char* name, std::optional<std::string>* slot) {
+    const char* const value = std::getenv(name);
+    if (value != nullptr) *slot = value;
+  }
+  static void Restore(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  std::optional<std::string> home_, config_;
+  std::size_t live_ = 0;
+};
+
+TEST_F(PreferencesTest, ReadsTheUserFile) {
+  const struct {
+    const char* text;
+    bool defaultValue;
+    int result;
+    bool value;
+  } cases[] = {
+      {"[RevitInOut]\nShowODAAsserts=true\n", false, 0, true},
+      {"[RevitInOut]\nShowODAAsserts=no\n", true, 0, false},
+      {"[revitinout]\nshowodaasserts = 1\n", false, 0, true},
+      {"[RevitInOut]\nShowODAAsserts=maybe\n", true, 1, true},  // unusable: the default
+      {"[Other]\nShowODAAsserts=true\n", false, 1, false},
+      {"", true, 1, true},
+  };
+  for (const auto& c : cases) {
+    WriteStore(c.text);
+    const Read read = ReadShowAsserts(c.defaultValue);
+    EXPECT_TRUE(read.opened);
+    EXPECT_EQ(read.result, c.result) << c.text;
+    EXPECT_EQ(read.value, c.value) << c.text;
+  }
+}
+
+TEST_F(PreferencesTest, MissingFileIsAnEmptyStore) {
+  const Read read = ReadShowAsserts(true);
+  EXPECT_TRUE(read.opened);
+  EXPECT_EQ(read.result, 1);
+  EXPECT_TRUE(read.value);
+}
+
+TEST_F(PreferencesTest, OversizedFileIsAnEmptyStore) {
+  std::string text = "[RevitInOut]\nShowODAAsserts=true\n";
+  text.append((1u << 20) - text.size(), '\n');
+  WriteStore(text);
+  EXPECT_EQ(ReadShowAsserts(false).result, 0);  // exactly at the cap: read
+  WriteStore(text + "\n");
+  const Read read = ReadShowAsserts(false);
+  EXPECT_EQ(read.result, 1);
+  EXPECT_FALSE(read.value);
+}
+
+TEST_F(PreferencesTest, FallsBackToHomeConfigAndNeedsAHome) {
+  WriteStore("[RevitInOut]\nShowODAAsserts=true\n", scratch_ + "/home/.config");
+  ::mkdir((scratch_ + "/home").c_str(), 0700);
+  WriteStore("[RevitInOut]\nShowODAAsserts=true\n", scratch_ + "/home/.config");
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(ReadShowAsserts(false).result, 0);
+  ::setenv("XDG_CONFIG_HOME", "relative/config", 1);  // not absolute: ignored
+  EXPECT_EQ(ReadShowAsserts(false).result, 0);
+  ::setenv("XDG_CONFIG_HOME", "", 1);
+  EXPECT_EQ(ReadShowAsserts(false).result, 0);
+
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::unsetenv("HOME");
+  EXPECT_EQ(VQPref::OpenRootKey(VQPref::UserDomain), nullptr);
+  ::setenv("HOME", "", 1);
+  EXPECT_EQ(VQPref::OpenRootKey(VQPref::UserDomain), nullptr);
+  ::setenv("XDG_CONFIG_HOME", (scratch_ + "/config").c_str(), 1);  // XDG alone is enough
+  EXPECT_NE(ReadShowAsserts(false).opened, false);
+}
+
+TEST_F(PreferencesTest, OnlyTheUserDomainHasAStore) {
+  EXPECT_EQ(VQPref::OpenRootKey(static_cast<VQPref::RootKeyDomain>(0)), nullptr);
+  EXPECT_EQ(VQPref::OpenRootKey(static_cast<VQPref::RootKeyDomain>(-2)), nullptr);
+  EXPECT_EQ(VQTesting::OpenRootKeyCount(), 2u);
+  VQPref::CloseRootKey(nullptr);
+  VQPref::IRoot* none = nullptr;
+  VQPref::CloseRootKey(&none);
+  EXPECT_EQ(VQTesting::CloseRootKeyCount(), 2u);
+}
+
+TEST_F(PreferencesTest, FakeStoresAndFaults) {
+  VQTesting::UseMissingPreferenceStore();
+  EXPECT_FALSE(ReadShowAsserts(false).opened);
+
+  VQTesting::UseFixedPreferenceStore(0, true);
+  Read read = ReadShowAsserts(false);
+  EXPECT_EQ(read.result, 0);
+  EXPECT_TRUE(read.value);
+  VQTesting::UseFixedPreferenceStore(7, false);
+  read = ReadShowAsserts(true);
+  EXPECT_EQ(read.result, 7);
+  EXPECT_FALSE(read.value);
+
+  // A fault applies to real roots as well as fixed ones; once, then gone.
+  VQTesting::UseRealPreferenceStore();
+  WriteStore("[RevitInOut]\nShowODAAsserts=true\n");
+  VQTesting::FailReadBool(VQTesting::ReadBoolFault::OutOfMemory);
+  VQPref::IRoot* root = VQPref::OpenRootKey(VQPref::UserDomain);
+  ASSERT_NE(root, nullptr);
+  bool value = false;
+  EXPECT_THROW(root->ReadBool("RevitInOut", "ShowODAAsserts", &value, false, 1), VQ::OutOfMemoryException);
+  EXPECT_FALSE(value);
+  EXPECT_EQ(root->ReadBool("RevitInOut", "ShowODAAsserts", &value, false, 1), 0);
+  EXPECT_TRUE(value);
+  VQTesting::FailReadBool(VQTesting::ReadBoolFault::RuntimeError, true);
+  EXPECT_THROW(root->ReadBool("RevitInOut", "ShowODAAsserts", &value, false, 1), std::runtime_error);
+  EXPECT_THROW(root->ReadBool("RevitInOut", "ShowODAAsserts", &value, false, 1), std::runtime_error);
+  VQTesting::FailReadBool(VQTesting::ReadBoolFault::None);
+  VQPref::CloseRootKey(&root);
+}
+
+TEST_F(PreferencesTest, RecordsReadBoolArgumentsAndCounts) {
+  VQPref::IRoot* root = VQPref::OpenRootKey(VQPref::UserDomain);
+  ASSERT_NE(root, nullptr);
+  bool value = false;
+  root->ReadBool("RevitInOut", "ShowODAAsserts", &value, true, 1);
+  root->ReadBool(nullptr, nullptr, nullptr, false, -3);  // tolerated: nothing found, nothing written
+  VQPref::CloseRootKey(&root);
+  const std::vector<VQTesting::ReadBoolCall> calls = VQTesting::ReadBoolCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].section, "RevitInOut");
+  EXPECT_EQ(calls[0].valueName, "ShowODAAsserts");
+  EXPECT_EQ(calls[0].value, &value);
+  EXPECT_TRUE(calls[0].defaultValue);
+  EXPECT_EQ(calls[0].option, 1);
+  EXPECT_FALSE(calls[1].section.has_value());
+  EXPECT_EQ(calls[1].value, nullptr);
+  EXPECT_EQ(calls[1].option, -3);
+  EXPECT_EQ(VQTesting::OpenRootKeyCount(), 1u);
+  EXPECT_EQ(VQTesting::CloseRootKeyCount(), 1u);
+}
+
+TEST_F(PreferencesTest, OpeningFailsCleanlyWhenOutOfMemory) {
+  WriteStore("[RevitInOut]\nShowODAAsserts=true\n");
+  for (bool fixed : {false, true}) {
+    if (fixed) VQTesting::UseFixedPreferenceStore(0, true);
+    VQTesting::FailAllocationAfter(0);
+    EXPECT_THROW(VQPref::OpenRootKey(VQPref::UserDomain), VQ::OutOfMemoryException);
+    EXPECT_TRUE(ReadShowAsserts(false).value);  // the fault was transient
+  }
+}
+
+TEST_F(PreferencesTest, ConcurrentOpenReadCloseIsSafe) {
+  WriteStore("[RevitInOut]\nShowODAAsserts=yes\n");
+  constexpr int kThreads = 32;
+  std::vector<std::thread> threads;
+  std::vector<int> seen(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&seen, t] {
+      VQPref::IRoot* root = VQPref::OpenRootKey(VQPref::UserDomain);
+      bool value = false;
+      if (root != nullptr) root->ReadBool("RevitInOut", "ShowODAAsserts", &value, false, 1);
+      VQPref::CloseRootKey(&root);
+      seen[static_cast<std::size_t>(t)] = value ? 1 : 0;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int s : seen) EXPECT_EQ(s, 1);
+  EXPECT_EQ(VQTesting::OpenRootKeyCount(), std::size_t{kThreads});
+  EXPECT_EQ(VQTesting::CloseRootKeyCount(), std::size_t{kThreads});
+  EXPECT_EQ(VQTesting::ReadBoolCalls().size(), std::size_t{kThreads});
+}
+
+}  // namespace

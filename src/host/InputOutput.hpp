@@ -56,8 +56,11 @@ public:
 class IO_API Location {
 public:
   Location() noexcept;
-  // Both '/' and '\\' separate components, on every platform. The text is in the
-  // system's narrow encoding.
+  // Both '/' and '\\' separate components, on every platform; repeated separators
+  // collapse. Roots: a leading separator, "X:" (with or without a separator after it),
+  // or two leading separators before a server and share. Empty and "." components are
+  // dropped; ".." stays a component and resolves nothing (a Folder refuses it). The
+  // text is in the system's narrow encoding; null gives an empty location.
   explicit Location(const char* path);
   Location(const Location& other);
   Location(Location&& other) noexcept;
@@ -80,9 +83,20 @@ public:
   VQ::UniString GetPathText() const;
 
 private:
-  // Root ("/", "C:\\", "\\\\server\\share\\" or empty for a relative location)
-  // followed by the components, each ending in '/' except the last. rootLength_ units
-  // of path_ form the root.
+  friend class Folder;
+  friend class FileSystem;
+
+  // Replaces the content with the parsed form of a UTF-16 path text.
+  void AssignPathText(const VQ::UniString& text);
+  void MakeUnusable() noexcept;
+  bool HasComponents() const noexcept { return path_.GetLength() > rootLength_; }
+  // Index of the last component's first unit; only meaningful with components.
+  std::uint32_t LastComponentStart() const noexcept;
+
+  // The root ("", "/", "C:", "C:/", "//server/" or "//server/share/"; always '/'
+  // inside), then the components joined by '/'. Components are never empty, never "."
+  // and hold no separator, so the text splits back unambiguously. rootLength_ units of
+  // path_ form the root. An unusable location holds no text.
   VQ::UniString path_;
   std::uint32_t rootLength_;
   bool usable_;
@@ -108,6 +122,8 @@ public:
   std::int32_t status;
 
 private:
+  std::int32_t Open(OnNotFound onNotFound) const;
+
   Location location_;
 };
 

@@ -1,0 +1,76 @@
+#include "InputOutputCodes.hpp"
+#include "PathParsing.hpp"
+#include "Platform.hpp"
+#include "InputOutputHooks.hpp"
+#include "host/InputOutput.hpp"
+
+namespace IO {
+namespace {
+
+std::int32_t StatusOf(Platform::Entry entry) noexcept {
+  switch (entry) {
+    case Platform::Entry::Directory: return kFolderUsable;
+    case Platform::Entry::Missing: return kFolderNotFound;
+    case Platform::Entry::Other: return kFolderNotADirectory;
+    case Platform::Entry::AccessDenied: return kFolderAccessDenied;
+    case Platform::Entry::Error: break;
+  }
+  return kFolderSystemError;
+}
+
+// Creates the missing folders of `path` from the top down. The root is never created:
+// a location on a drive, share or root that is not there stays unusable.
+std::int32_t CreateMissing(const VQ::UniString& path, std::uint32_t rootLength) {
+  if (rootLength > 0) {
+    const Platform::Entry root = Platform::Probe(VQ::UniString(path, 0, rootLength));
+    if (root != Platform::Entry::Directory) return StatusOf(root);
+  }
+  const unsigned short* units = path.GetData();
+  const std::uint32_t length = path.GetLength();
+  for (std::uint32_t end = rootLength + 1; end <= length; ++end) {
+    if (end != length && units[end] != Platform::kSeparator) continue;
+    const VQ::UniString prefix(path, 0, end);
+    Platform::Entry entry = Platform::Probe(prefix);
+    if (entry == Platform::Entry::Missing) {
+      const Platform::Creation creation = Platform::CreateFolder(prefix);
+      if (creation == Platform::Creation::Failed) return kFolderCreateFailed;
+      // Someone else may have made it meanwhile: it must be a directory all the same.
+      entry = creation == Platform::Creation::Created ? Platform::Entry::Directory
+                                                      : Platform::Probe(prefix);
+    }
+    if (entry != Platform::Entry::Directory) return StatusOf(entry);
+  }
+  return kFolderUsable;
+}
+
+}  // namespace
+
+Folder::Folder(const Location& location, OnNotFound onNotFound)
+    : status(kFolderUnusableLocation), location_(location) {
+  std::int32_t forced = 0;
+  status = Hooks::EnterFolder(&forced) ? forced : Open(onNotFound);
+}
+
+Folder::~Folder() = default;
+
+Location Folder::GetLocation() const { return location_; }
+
+std::int32_t Folder::Open(OnNotFound onNotFound) const {
+  if (!location_.usable_ || location_.path_.IsEmpty()) return kFolderUnusableLocation;
+  // Nothing resolves "..": a location built from outside text must not climb out of the
+  // place its caller meant.
+  if (HasParentReference(location_.path_)) return kFolderParentReference;
+
+  const VQ::UniString path = location_.GetPathText();
+  const Platform::Entry entry = Platform::Probe(path);
+  if (entry == Platform::Entry::Missing) {
+    if (onNotFound != Create) return kFolderNotFound;
+    const std::int32_t created = CreateMissing(path, location_.rootLength_);
+    if (created != kFolderUsable) return created;
+  } else if (entry != Platform::Entry::Directory) {
+    return StatusOf(entry);
+  }
+  return Platform::IsWritableFolder(path) ? kFolderUsable : kFolderNotWritable;
+}
+
+}  // namespace IO

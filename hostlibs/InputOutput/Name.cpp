@@ -1,0 +1,30 @@
+#include <utility>
+
+#include "host/InputOutput.hpp"
+
+namespace IO {
+
+Name::Name() noexcept : text() {}
+
+Name::Name(const char* utf8) : text() {
+  if (utf8 != nullptr) text = VQ::UniString(utf8, VQ_CHARCODE_UTF8);
+}
+
+Name::Name(VQ::UniString&& moved) noexcept : text(std::move(moved)) {}
+
+Name::Name(const Name& other) = default;
+Name& Name::operator=(const Name& other) = default;
+Name::~Name() = default;
+
+bool Name::IsValid() const noexcept {
+  const unsigned short* units = text.GetData();
+  const std::uint32_t length = text.GetLength();
+  if (length == 0) return false;
+  if (units[0] == '.' && (length == 1 || (length == 2 && units[1] == '.'))) return false;
+  for (std::uint32_t i = 0; i < length; ++i) {
+    if (units[i] == '/' || units[i] == '\\' || units[i] == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace IO

@@ -1,0 +1,81 @@
+#include <cstring>
+
+#include "InputOutputCodes.hpp"
+#include "ManagedArray.hpp"
+#include "PathParsing.hpp"
+#include "Platform.hpp"
+#include "InputOutputHooks.hpp"
+#include "host/InputOutput.hpp"
+
+namespace IO {
+namespace {
+
+constexpr std::size_t kInlineCapacity = sizeof(CString<256>::inlineBuffer);
+
+// Puts the text into the buffer; a heap block the buffer held before is given back, so
+// that no stale block hides the new text. Only called once nothing can fail any more.
+void Store(CString<256>* buffer, const char* text, std::size_t length, char* heapBlock) noexcept {
+  if (buffer->heapBlock != nullptr) BMKillPtr(&buffer->heapBlock);
+  if (heapBlock != nullptr) {
+    std::memcpy(heapBlock, text, length + 1);
+    buffer->heapBlock = heapBlock;
+  } else {
+    std::memcpy(buffer->inlineBuffer, text, length + 1);
+    buffer->heapBlock = nullptr;
+  }
+  buffer->valid = 1;
+}
+
+int WritePath(const VQ::UniString& pathText, bool usable, CString<256>* buffer, VQCharCode code,
+              bool forceHeapBlock) {
+  if (!usable) return kToPathUnusableLocation;
+  if (pathText.IsEmpty()) return kToPathEmptyLocation;
+  if (code != VQ_CHARCODE_SYSTEM && code != VQ_CHARCODE_UTF8) return kToPathUnknownCode;
+
+  const VQ::UniString::CStr narrow = pathText.ToCStr(code);
+  const char* text = narrow.text != nullptr ? narrow.text : "";
+  const std::size_t length = std::strlen(text);
+  char* heapBlock = nullptr;
+  if (forceHeapBlock || length + 1 > kInlineCapacity) {
+    heapBlock = static_cast<char*>(
+        VQ::MemoryManager::Allocate(length + 1, VQ::MemoryManager::ThrowOnFailure, true));
+  }
+  Store(buffer, text, length, heapBlock);
+  return kToPathWritten;
+}
+
+}  // namespace
+
+VQ::UniString Location::GetPathText() const {
+  if (!usable_) return VQ::UniString();
+  if (Platform::kSeparator == kInternalSeparator) return path_;
+  const std::uint32_t length = path_.GetLength();
+  ManagedArray<unsigned short> units(length);
+  const unsigned short* source = path_.GetData();
+  for (std::uint32_t i = 0; i < length; ++i) {
+    units.Get()[i] = source[i] == kInternalSeparator ? Platform::kSeparator : source[i];
+  }
+  return VQ::UniString(units.Get(), length);
+}
+
+int Location::ToPath(CString<256>* buffer, VQCharCode code) const {
+  IOTesting::ToPathOutcome forced;
+  const bool isForced = Hooks::EnterToPath(&forced);
+  if (buffer == nullptr) return kToPathNoBuffer;
+  if (!isForced) return WritePath(GetPathText(), usable_, buffer, code, false);
+
+  if (forced.writePath) {
+    const VQ::UniString text = GetPathText();
+    if (WritePath(text, usable_, buffer, code, forced.heapBlock) != kToPathWritten &&
+        forced.heapBlock) {
+      // The caller asked for a heap block whatever the location: an empty one.
+      char* block = static_cast<char*>(
+          VQ::MemoryManager::Allocate(1, VQ::MemoryManager::ThrowOnFailure, true));
+      Store(buffer, "", 0, block);
+    }
+  }
+  if (forced.leaveInvalid) buffer->valid = 0;
+  return forced.result;
+}
+
+}  // namespace IO

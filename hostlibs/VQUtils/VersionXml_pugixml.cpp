@@ -1,0 +1,97 @@
+#include <cstring>
+
+#include <pugixml.hpp>
+
+#include "VersionXml.hpp"
+
+namespace SU {
+namespace {
+
+// Document type declarations are put into the tree only so that they can be refused.
+// Whitespace-only element text is kept because the texts are taken as they stand. As a
+// fragment, text outside the document element shows in the tree instead of being
+// skipped, so that it can be refused too.
+constexpr unsigned int kParseOptions =
+    pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata | pugi::parse_fragment;
+
+bool IsText(const pugi::xml_node& node) noexcept {
+  return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+bool IsBlank(const char* text) noexcept {
+  for (; *text != '\0'; ++text) {
+    if (*text != ' ' && *text != '\t' && *text != '\r' && *text != '\n') return false;
+  }
+  return true;
+}
+
+// The document element, if it is the only thing in the document besides whitespace.
+pugi::xml_node SoleElement(const pugi::xml_document& document) noexcept {
+  pugi::xml_node element;
+  for (const pugi::xml_node& node : document.children()) {
+    if (node.type() == pugi::node_element) {
+      if (element) return pugi::xml_node();
+      element = node;
+    } else if (!(IsText(node) && IsBlank(node.value()))) {
+      return pugi::xml_node();
+    }
+  }
+  return element;
+}
+
+// All text directly inside the element, in order; comments and child elements are not
+// part of it.
+VQ::UniString ElementText(const pugi::xml_node& element) {
+  VQ::UniString text;
+  for (const pugi::xml_node& node : element.children()) {
+    if (!IsText(node)) continue;
+    const VQ::UniString part(node.value(), VQ_CHARCODE_UTF8);
+    if (text.IsEmpty()) {
+      text = part;
+    } else {
+      text.Append(part, 0, VQ::UniString::kWholeRange);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts) {
+  pugi::xml_document document;
+  const pugi::xml_parse_result result =
+      document.load_buffer(bytes, size, kParseOptions, pugi::encoding_utf8);
+  if (result.status == pugi::status_out_of_memory) throw VQ::OutOfMemoryException();
+  if (!result) return false;
+
+  const pugi::xml_node root = SoleElement(document);
+  if (!root || std::strcmp(root.name(), "ProductVersion") != 0) return false;
+
+  struct Field {
+    const char* name;
+    VQ::UniString* text;
+    bool seen;
+  };
+  Field fields[] = {
+      {"CodeName", &texts->codeName, false},
+      {"ProductType", &texts->productType, false},
+      {"LanguageCode", &texts->languageCode, false},
+      {"ShortVersionString", &texts->shortVersionString, false},
+      {"BuildNum", &texts->buildNum, false},
+      {"ProjectBuildNum", &texts->projectBuildNum, false},
+      {"PrivateBuild", &texts->privateBuild, false},
+      {"InternalProjectName", &texts->internalProjectName, false},
+  };
+  for (const pugi::xml_node& element : root.children()) {
+    if (element.type() != pugi::node_element) continue;
+    for (Field& field : fields) {
+      if (field.seen || std::strcmp(element.name(), field.name) != 0) continue;
+      *field.text = ElementText(element);
+      field.seen = true;
+      break;
+    }
+  }
+  return true;
+}
+
+}  // namespace SU

@@ -1,0 +1,265 @@
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VQRootTesting.hpp"
+#include "VQUtilsTesting.hpp"
+#include "hostlibs/AllocationSweep.hpp"
+#include "hostlibs/HostTestSupport.hpp"
+#include "host/VQUtils.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using HostTests::Utf8;
+
+// What a version object answered, in one comparable value.
+struct Values {
+  std::string codeName, productType, languageCode, shortVersion, internalName;
+  int buildNum = 0;
+  int projectBuildNum = 0;
+  bool privateBuild = false;
+
+  bool operator==(const Values& o) const {
+    return codeName == o.codeName && productType == o.productType &&
+           languageCode == o.languageCode && shortVersion == o.shortVersion &&
+           internalName == o.internalName && buildNum == o.buildNum &&
+           projectBuildNum == o.projectBuildNum && privateBuild == o.privateBuild;
+  }
+};
+
+void PrintTo(const Values& v, std::ostream* os) {
+  *os << "{" << v.codeName << "|" << v.productType << "|" << v.languageCode << "|"
+      << v.shortVersion << "|" << v.buildNum << "|" << v.projectBuildNum << "|"
+      << (v.privateBuild ? "private" : "public") << "|" << v.internalName << "}";
+}
+
+const Values kEmpty{};
+
+Values Read(const IO::Location& location) {
+  const SU::ProductVersionInfo info(location);
+  Values v;
+  v.codeName = Utf8(info.GetCodeName());
+  v.productType = Utf8(info.GetVQProductType());
+  v.languageCode = Utf8(info.GetVQLanguageCode());
+  v.shortVersion = Utf8(info.GetShortVersionString());
+  v.internalName = Utf8(info.GetInternalProjectName());
+  v.buildNum = info.GetBuildNum();
+  v.projectBuildNum = info.GetProjectBuildNum();
+  v.privateBuild = info.IsPrivateBuild();
+  return v;
+}
+
+class ProductVersionInfoTest : public ::testing::Test {
+protected:
+  void SetUp() override { scratch_ = HostTests::ScratchFolder(); }
+
+  fs::path File() const { return scratch_ / "ProductVersion.xml"; }
+  IO::Location FileLocation() const { return IO::Location(File().string().c_str()); }
+
+  void Write(const std::string& content) const {
+    std::ofstream(File(), std::ios::binary | std::ios::trunc) << content;
+  }
+  Values ReadContent(const std::string& content) const {
+    Write(content);
+    return Read(FileLocation());
+  }
+  // A document whose <ProductVersion> holds `body`.
+  static std::string Document(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProductVersion>\n" + body +
+           "</ProductVersion>\n";
+  }
+  static std::string Element(const std::string& name, const std::string& text) {
+    return "  <" + name + ">" + text + "</" + name + ">\n";
+  }
+
+  fs::path scratch_;
+};
+
+const char kGoodBody[] =
+    "  <CodeName>Brannoc Studio</CodeName>\n"
+    "  <ProductType>Pro</ProductType>\n"
+    "  <LanguageCode>en-GB</LanguageCode>\n"
+    "  <ShortVersionString>27.1</ShortVersionString>\n"
+    "  <BuildNum>12345</BuildNum>\n"
+    "  <ProjectBuildNum>678</ProjectBuildNum>\n"
+    "  <PrivateBuild>true</PrivateBuild>\n"
+    "  <InternalProjectName>Larch</InternalProjectName>\n";
+
+const Values kGood{"Brannoc Studio", "Pro", "en-GB", "27.1", "Larch", 12345, 678, true};
+
+TEST_F(ProductVersionInfoTest, ReadsEveryField) {
+  EXPECT_EQ(ReadContent(Document(kGoodBody)), kGood);
+}
+
+TEST_F(ProductVersionInfoTest, FieldsInAnyOrderFirstOfARepeatedOneCountsUnknownOnesIgnored) {
+  const std::string body = Element("InternalProjectName", "Larch") +
+                           Element("Unknown", "x") + Element("PrivateBuild", "true") +
+                           Element("ProjectBuildNum", "678") + Element("BuildNum", "12345") +
+                           Element("ShortVersionString", "27.1") +
+                           Element("LanguageCode", "en-GB") + Element("ProductType", "Pro") +
+                           Element("CodeName", "Brannoc Studio") + Element("CodeName", "Second") +
+                           "  <Group><BuildNum>1</BuildNum></Group>\n";
+  EXPECT_EQ(ReadContent(Document(body)), kGood);
+
+  Values onlyTwo;
+  onlyTwo.shortVersion = "27.1";
+  onlyTwo.buildNum = 5;
+  EXPECT_EQ(ReadContent(Document(Element("BuildNum", "5") + Element("ShortVersionString", "27.1"))),
+            onlyTwo);
+}
+
+TEST_F(ProductVersionInfoTest, TextsAreTakenAsTheyStand) {
+  const std::string body =
+      Element("CodeName", "R\xc3\xa9vit \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8f\x97") +
+      Element("ProductType", "  spaced \t") + Element("LanguageCode", "a&amp;b&lt;c&#x20AC;") +
+      Element("ShortVersionString", "../x") +
+      Element("InternalProjectName", "one<![CDATA[<two>]]><!-- not text -->three") +
+      Element("BuildNum", "");
+  Write(Document(body));
+  const SU::ProductVersionInfo info(FileLocation());
+  EXPECT_EQ(info.GetCodeName(), HostTests::Utf16("R\xc3\xa9vit \xe6\x97\xa5\xe6\x9c\xac "
+                                                 "\xf0\x9f\x8f\x97"));
+  EXPECT_EQ(info.GetCodeName().GetLength(), 11u);  // the last character is a surrogate pair
+  EXPECT_EQ(Utf8(info.GetVQProductType()), "  spaced \t");
+  EXPECT_EQ(Utf8(info.GetVQLanguageCode()), "a&b<c\xe2\x82\xac");
+  EXPECT_EQ(Utf8(info.GetShortVersionString()), "../x");
+  EXPECT_EQ(Utf8(info.GetInternalProjectName()), "one<two>three");
+  EXPECT_EQ(info.GetBuildNum(), 0);
+}
+
+TEST_F(ProductVersionInfoTest, NumbersAreDecimalInt32OrZero) {
+  const struct {
+    const char* text;
+    int value;
+  } cases[] = {
+      {"42", 42},          {" \t42\r\n", 42},   {"-7", -7},          {"+7", 7},
+      {"0", 0},            {"007", 7},          {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},         {"2147483648", 0},   {"-2147483649", 0},
+      {"99999999999999999999", 0},              {"12abc", 0},        {"abc", 0},
+      {"0x10", 0},         {"1 2", 0},          {"1.5", 0},          {"-", 0},
+      {"+", 0},            {"--1", 0},          {"\xd9\xa3", 0},     {"1e3", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Values v = ReadContent(
+        Document(Element("BuildNum", c.text) + Element("ProjectBuildNum", c.text)));
+    EXPECT_EQ(v.buildNum, c.value);
+    EXPECT_EQ(v.projectBuildNum, c.value);
+  }
+}
+
+TEST_F(ProductVersionInfoTest, PrivateBuildIsTrueOnlyForTrueOrOne) {
+  const struct {
+    const char* text;
+    bool value;
+  } cases[] = {
+      {"true", true},   {" TRUE ", true},  {"True", true},  {"1", true},      {"\n1\t", true},
+      {"false", false}, {"0", false},      {"yes", false},  {"2", false},     {"", false},
+      {"truee", false}, {"t", false},      {"01", false},   {"tr ue", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadContent(Document(Element("PrivateBuild", c.text))).privateBuild, c.value);
+  }
+}
+
+TEST_F(ProductVersionInfoTest, UnusableFilesGiveTheEmptyValues) {
+  const std::string good = Document(kGoodBody);
+  const std::string bomb =
+      "<?xml version=\"1.0\"?>\n"
+      "<!DOCTYPE ProductVersion [\n"
+      "  <!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n"
+      "  <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
+      "  <!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"
+      "  <!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">\n"
+      "]>\n<ProductVersion><CodeName>&d;</CodeName><BuildNum>1</BuildNum></ProductVersion>\n";
+  std::string oversized = good;
+  oversized.insert(oversized.find("</ProductVersion>"), std::string((1u << 20) + 1, ' '));
+  std::string withNul = good;
+  withNul[withNul.find("Studio")] = '\0';
+
+  const struct {
+    const char* what;
+    std::string content;
+  } cases[] = {
+      {"empty", ""},
+      {"only a declaration", "<?xml version=\"1.0\"?>"},
+      {"unclosed", good.substr(0, good.size() - 10)},
+      {"mismatched tags", "<ProductVersion><CodeName>x</Code></ProductVersion>"},
+      {"another root", "<Version>" + std::string(kGoodBody) + "</Version>"},
+      {"two roots", good + "<ProductVersion/>"},
+      {"text outside the root", good + "trailing"},
+      {"plain doctype", "<!DOCTYPE ProductVersion>\n" + good},
+      {"external entity",
+       "<!DOCTYPE ProductVersion [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n"
+       "<ProductVersion><CodeName>&x;</CodeName></ProductVersion>"},
+      {"entity bomb", bomb},
+      {"doctype inside", "<ProductVersion><!DOCTYPE x><CodeName>y</CodeName></ProductVersion>"},
+      {"over 1 MiB", oversized},
+      {"not UTF-8", Document("  <CodeName>\xff\xfe</CodeName>\n  <BuildNum>1</BuildNum>\n")},
+      {"overlong UTF-8", Document("  <CodeName>\xc0\xaf</CodeName>\n")},
+      {"UTF-16", std::string("\xff\xfe<\0P\0/\0>\0", 10)},
+      {"NUL byte", withNul},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ReadContent(c.content), kEmpty);
+  }
+}
+
+TEST_F(ProductVersionInfoTest, AFileOfExactly1MiBIsRead) {
+  std::string content = Document(kGoodBody);
+  content.insert(content.find("</ProductVersion>"),
+                 std::string((1u << 20) - content.size(), '\n'));
+  ASSERT_EQ(content.size(), 1u << 20);
+  EXPECT_EQ(ReadContent(content), kGood);
+}
+
+TEST_F(ProductVersionInfoTest, MissingOrUnusableLocationsGiveTheEmptyValues) {
+  EXPECT_EQ(Read(IO::Location((scratch_ / "missing.xml").string().c_str())), kEmpty);
+  EXPECT_EQ(Read(IO::Location(scratch_.string().c_str())), kEmpty);  // a directory
+  EXPECT_EQ(Read(IO::Location()), kEmpty);
+  Write(Document(kGoodBody));
+  IO::Location unusable(scratch_.string().c_str());
+  unusable.AppendToLocal(IO::Name("../ProductVersion.xml"));
+  EXPECT_EQ(Read(unusable), kEmpty);
+}
+
+TEST_F(ProductVersionInfoTest, CountsTheConstructionsThatOpenedAFile) {
+  Write(Document(kGoodBody));
+  SUTesting::ResetVersionFileReadCount();
+  Read(FileLocation());
+  Read(FileLocation());
+  Read(IO::Location((scratch_ / "missing.xml").string().c_str()));
+  Read(IO::Location());
+  EXPECT_EQ(SUTesting::VersionFileReadCount(), 2u);
+  Write("malformed");
+  Read(FileLocation());
+  EXPECT_EQ(SUTesting::VersionFileReadCount(), 3u);
+  SUTesting::ResetVersionFileReadCount();
+  EXPECT_EQ(SUTesting::VersionFileReadCount(), 0u);
+}
+
+TEST_F(ProductVersionInfoTest, AllocationFailuresPassAndLeaveNothingBehind) {
+  const std::string longText(100, 'L');
+  Write(Document(Element("CodeName", longText) + Element("ProductType", longText) +
+                 Element("LanguageCode", longText) + Element("ShortVersionString", longText) +
+                 Element("InternalProjectName", longText) + Element("BuildNum", "7") +
+                 Element("PrivateBuild", "1")));
+  const IO::Location location = FileLocation();
+  for (const bool persistent : {false, true}) {
+    const std::size_t failures = HostTests::SweepAllocationFailures(persistent, [&] {
+      const Values v = Read(location);
+      EXPECT_EQ(v.codeName, longText);
+      EXPECT_EQ(v.internalName, longText);
+      EXPECT_EQ(v.buildNum, 7);
+      EXPECT_TRUE(v.privateBuild);
+    });
+    EXPECT_GT(failures, 5u);
+  }
+}
+
+}  // namespace

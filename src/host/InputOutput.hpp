@@ -103,7 +103,9 @@ private:
 };
 
 // A folder at a location. Constructing it looks the folder up and, for not-found
-// behaviour 1, creates it with its missing parents (owner-only permissions).
+// behaviour 1, creates it with its missing parents (owner-only permissions). A location
+// holding a ".." component is refused, never resolved. The statuses are listed in
+// hostlibs/InputOutput/InputOutputCodes.hpp.
 class IO_API Folder {
 public:
   enum OnNotFound : int {

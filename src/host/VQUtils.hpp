@@ -17,8 +17,9 @@
 namespace SU {
 
 // The product version file ("ProductVersion.xml") read when constructed. A file that is
-// missing, unreadable, malformed or larger than 1 MiB gives empty texts, numbers 0 and
-// not private. Nothing tells the caller which happened.
+// missing, unreadable, malformed (a document type declaration counts as malformed), not
+// UTF-8 or larger than 1 MiB gives empty texts, numbers 0 and not private. Nothing tells
+// the caller which happened.
 class VQUTILS_API ProductVersionInfo {
 public:
   explicit ProductVersionInfo(const IO::Location& file);

@@ -1,19 +1,22 @@
-// Tells whether the host's debug output was used (a banner piece or a debug break)
-// while the probe lived: how `replay` tells reported assertions from ignored ones.
+// Tells whether the host's debug output was used (a banner piece or a debug-break line)
+// while the probe lived: how `replay` tells reported assertions from ignored ones. The
+// output still reaches standard error.
 #pragma once
-
-#include <cstddef>
 
 namespace Host {
 
 class DebugOutputProbe {
 public:
-  DebugOutputProbe() noexcept;
-  bool SawOutput() const noexcept;
+  DebugOutputProbe();
+  DebugOutputProbe(const DebugOutputProbe&) = delete;
+  DebugOutputProbe& operator=(const DebugOutputProbe&) = delete;
+  ~DebugOutputProbe();
+
+  // Ends the probe; true when any output was seen.
+  bool Finish();
 
 private:
-  std::size_t pieces_;
-  std::size_t breaks_;
+  bool finished_ = false;
 };
 
 }  // namespace Host

@@ -1,1 +1,13 @@
 #include "ReporterSettings.hpp"
+
+#include "VQRootTesting.hpp"
+
+namespace Host {
+
+ReporterSettings ReadReporterSettings() {
+  const VQTesting::BugReportSettings settings = VQTesting::GetBugReportSettings();
+  return ReporterSettings{settings.packageVersion, settings.reportLocation,
+                          settings.reportFileLocation};
+}
+
+}  // namespace Host

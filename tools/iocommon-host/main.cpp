@@ -110,9 +110,9 @@ int RunReplay(const Host::ModuleExports& module, const std::vector<std::string>&
   InstallFilteringHandler(module);
   unsigned long reported = 0;
   for (const Assertion& assertion : assertions) {
-    const Host::DebugOutputProbe probe;
+    Host::DebugOutputProbe probe;
     OdAssert(assertion.expression.c_str(), assertion.path.c_str(), assertion.line);
-    if (probe.SawOutput()) ++reported;
+    if (probe.Finish()) ++reported;
   }
   std::cout << assertions.size() << " raised, " << assertions.size() - reported << " ignored, "
             << reported << " reported" << std::endl;

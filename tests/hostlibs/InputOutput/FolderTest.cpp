@@ -69,16 +69,18 @@ TEST(FolderTest, AFileInTheWayIsNotADirectory) {
 }
 
 TEST(FolderTest, ParentReferencesAreRefusedBeforeAnythingIsCreated) {
+  // Every place the references could reach lies inside the scratch folder.
   const fs::path scratch = HostTests::ScratchFolder();
-  fs::create_directory(scratch / "inner");
+  const fs::path base = scratch / "base";
+  fs::create_directories(base / "inner");
   for (const char* tail : {"inner/../escaped", "new/../../escaped", "..", "inner/.."}) {
     SCOPED_TRACE(tail);
-    const IO::Folder folder(LocationOf(scratch / tail), IO::Folder::Create);
+    const IO::Folder folder(LocationOf(base / tail), IO::Folder::Create);
     EXPECT_EQ(folder.status, IO::kFolderParentReference);
   }
+  EXPECT_FALSE(fs::exists(base / "escaped"));
   EXPECT_FALSE(fs::exists(scratch / "escaped"));
-  EXPECT_FALSE(fs::exists(scratch.parent_path() / "escaped"));
-  EXPECT_FALSE(fs::exists(scratch / "new"));
+  EXPECT_FALSE(fs::exists(base / "new"));
   EXPECT_EQ(IO::Folder(IO::Location("//srv/../x"), IO::Folder::Create).status,
             IO::kFolderParentReference);
 }

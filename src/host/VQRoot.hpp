@@ -89,7 +89,7 @@ public:
   UniString(const UniString& source, std::uint32_t start, std::uint32_t range);
   UniString(const Concatenation& concatenation);  // NOLINT: implicit by design
   UniString(const UniString& other);
-  UniString(UniString&& other) noexcept;
+  UniString(UniString&& other) noexcept;  // leaves other empty
   ~UniString();
 
   UniString& operator=(const UniString& other);
@@ -98,7 +98,8 @@ public:
   // Appends [start, start + range) of source, clamped to its length.
   void Append(const UniString& source, std::uint32_t start, std::uint32_t range);
 
-  // Narrow text of the whole string.
+  // Narrow text of the whole string. Character codes other than 0 and 99 throw
+  // std::invalid_argument (also in the constructor from narrow text).
   CStr ToCStr(VQCharCode code) const;
   // Narrow text of [start, start + range).
   CStr ToCStr(std::uint32_t start, std::uint32_t range, VQCharCode code,
@@ -108,7 +109,7 @@ public:
   const void* ToPrintf() const noexcept;
   // The format (character code 0) with each "%T" replaced by the string whose
   // ToPrintf handle is the next argument. Nothing else in the format is special, and
-  // an inserted text is never scanned again.
+  // an inserted text is never scanned again. A null handle inserts nothing.
   static UniString PrintfFwd(const char* format, ...);
 
   // Well-distributed hash of the code units; equal strings hash alike.

@@ -168,7 +168,6 @@ TEST_F(PreferencesTest, OversizedFileIsAnEmptyStore) {
 }
 
 TEST_F(PreferencesTest, FallsBackToHomeConfigAndNeedsAHome) {
-  WriteStore("[RevitInOut]\nShowODAAsserts=true\n", scratch_ + "/home/.config");
   ::mkdir((scratch_ + "/home").c_str(), 0700);
   WriteStore("[RevitInOut]\nShowODAAsserts=true\n", scratch_ + "/home/.config");
   ::unsetenv("XDG_CONFIG_HOME");
@@ -184,7 +183,7 @@ TEST_F(PreferencesTest, FallsBackToHomeConfigAndNeedsAHome) {
   ::setenv("HOME", "", 1);
   EXPECT_EQ(VQPref::OpenRootKey(VQPref::UserDomain), nullptr);
   ::setenv("XDG_CONFIG_HOME", (scratch_ + "/config").c_str(), 1);  // XDG alone is enough
-  EXPECT_NE(ReadShowAsserts(false).opened, false);
+  EXPECT_TRUE(ReadShowAsserts(false).opened);
 }
 
 TEST_F(PreferencesTest, OnlyTheUserDomainHasAStore) {

@@ -185,7 +185,7 @@ TEST_F(UniStringTest, CopyMoveAndAssignAcrossStorageKinds) {
       UniString from = Make(b);
       moved = std::move(from);
       EXPECT_EQ(UnitsOf(moved), Units(b));
-      EXPECT_TRUE(from.IsEmpty());  // NOLINT: moved-from state is specified empty
+      EXPECT_TRUE(from.IsEmpty());  // NOLINT: a moved-from string is left empty
       from = moved;                 // a moved-from string is usable again
       EXPECT_EQ(from, moved);
 

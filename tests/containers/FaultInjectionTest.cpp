@@ -174,6 +174,23 @@ std::string StoreKey(std::uint32_t i) {
                     : "k" + std::to_string(i);
 }
 
+// The store's fields describe blocks of 1, 2, ... B pages and a table of the right length.
+::testing::AssertionResult StoreInvariantsHold(const VQ::PagedArray<Entry>& store) {
+  const std::uint32_t capacity = store.GetCapacity();
+  if (store.GetSize() > capacity || capacity % 8 != 0) {
+    return ::testing::AssertionFailure() << store.GetSize() << " of " << capacity;
+  }
+  const std::uint32_t pages = capacity / 8;
+  const std::uint32_t blocks = ((capacity - store.GetPreviousBlockStart()) / 8 + 1) / 2;
+  if (blocks * (blocks + 1) / 2 != pages) {
+    return ::testing::AssertionFailure() << pages << " pages, last block " << blocks;
+  }
+  if (store.GetPageTableLength() != VQ::PagedArray<Entry>::CeilToPowerOf2(pages)) {
+    return ::testing::AssertionFailure() << "table of " << store.GetPageTableLength();
+  }
+  return ::testing::AssertionSuccess();
+}
+
 struct PushOutcome {
   std::uint32_t capacity;
   std::uint32_t previousBlockStart;
@@ -235,6 +252,7 @@ TEST(FaultInjection, PagedArrayPushBackLeavesTheStoreAsItWas) {
           if (!failsInKeyCopy) {
             EXPECT_EQ(VQTesting::LiveBlockCount(), liveBefore);
           }
+          EXPECT_TRUE(StoreInvariantsHold(store));
           for (std::uint32_t e = 0; e < store.GetSize(); ++e) {
             ASSERT_EQ(&store[e], addresses[e]);
             ASSERT_TRUE(store[e].key == keys[added[e]]);
@@ -242,6 +260,7 @@ TEST(FaultInjection, PagedArrayPushBackLeavesTheStoreAsItWas) {
         }
       }
       VQTesting::NeverFailAllocations();
+      EXPECT_TRUE(StoreInvariantsHold(store));
       ASSERT_EQ(store.GetSize(), added.size());
       for (std::uint32_t e = 0; e < store.GetSize(); ++e) {
         ASSERT_EQ(&store[e], addresses[e]);

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -112,15 +113,48 @@ TEST(HashSet, IgnoreListOfOneKeyIsSizedOnceAndNeverGrows) {
   const VQ::UniString key = Text("idx < localIds.size()BmElemSetTrackingImpl.cpp");
   const std::size_t live = VQTesting::LiveBlockCount();
   {
-    const Set set{key};
-    EXPECT_EQ(set.GetBucketCount(), VQ::GetNextHashCapacity(VQ::GetNextHashCapacity(0)));
+    Set set{key};
+    const std::uint32_t buckets = VQ::GetNextHashCapacity(VQ::GetNextHashCapacity(0));
+    EXPECT_EQ(set.GetBucketCount(), buckets);
     EXPECT_EQ(set.GetTotalLookupCost(), 1u);
     EXPECT_EQ(set.GetSize(), 1u);
     EXPECT_NE(set.FindEntry(key), nullptr);
     EXPECT_EQ(set.FindEntry(Text("idx < localIds.size()BmElemSetTracking.cpp")), nullptr);
     EXPECT_TRUE(HashSetInvariantsHold(set));
+    set.RehashIfNeeded();  // load 1 / buckets is below 0.75
+    EXPECT_EQ(set.GetBucketCount(), buckets);
+
+    set.Rehash(1);  // one bucket: load 1.0, but an average cost of 1.0 is not above 2.0
+    set.RehashIfNeeded();
+    EXPECT_EQ(set.GetBucketCount(), 1u);
   }
   EXPECT_EQ(VQTesting::LiveBlockCount(), live);
+}
+
+// Lookups write nothing, so threads may share a set that nobody changes (the ignore
+// list's use; the ThreadSanitizer build checks it).
+TEST(HashSet, ConcurrentLookupsOnASharedSet) {
+  Set set(0.0f, 0.0f);
+  std::vector<VQ::UniString> keys;
+  for (int i = 0; i < 200; ++i) {
+    keys.push_back(Text("thread-shared key number " + std::to_string(i)));
+    set.Add(keys.back());
+  }
+  const VQ::UniString absent = Text("not in the set");
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < wrong.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        for (const VQ::UniString& key : keys) {
+          if (set.FindEntry(key) == nullptr) ++wrong[t];
+        }
+        if (set.FindEntry(absent) != nullptr) ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(HashSet, ListWithRepeatsKeepsOneEntryPerKeyAndSizesForTheWholeList) {

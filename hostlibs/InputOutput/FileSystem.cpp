@@ -19,7 +19,7 @@ int FileSystem::GetSpecialLocation(SpecLocId id, Location* location) const {
     case ExecutableFile: overrideName = "IO_SPECIAL_LOCATION_3"; break;
     case UserDataFolder: overrideName = "IO_SPECIAL_LOCATION_17"; break;
     default:
-      *location = Location();
+      location->MakeUnusable();
       return kSpecialUnknownId;
   }
 
@@ -29,8 +29,11 @@ int FileSystem::GetSpecialLocation(SpecLocId id, Location* location) const {
     found = id == ExecutableFile ? Platform::ExecutablePath(&text)
                                  : Platform::UserDataFolder(&text);
   }
+  // A location that could not be found is unusable, never empty: an empty location is
+  // the current directory, and whatever a caller names under it (folders it creates,
+  // files it reads) would land wherever the process happens to run.
   if (!found) {
-    *location = Location();
+    location->MakeUnusable();
     return kSpecialUnavailable;
   }
   Location result;

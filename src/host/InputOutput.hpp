@@ -136,8 +136,9 @@ public:
     UserDataFolder = 17,
   };
 
-  // Fills *location; 0 on success. The environment variables IO_SPECIAL_LOCATION_3
-  // and IO_SPECIAL_LOCATION_17 override the two locations.
+  // Fills *location; 0 on success. On failure *location is left unusable, so nothing
+  // can be named under it. The environment variables IO_SPECIAL_LOCATION_3 and
+  // IO_SPECIAL_LOCATION_17 override the two locations.
   int GetSpecialLocation(SpecLocId id, Location* location) const;
 };
 

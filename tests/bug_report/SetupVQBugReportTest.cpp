@@ -1,0 +1,354 @@
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bug_report/BugReportTestSupport.hpp"
+#include "bug_report/SetupVQBugReport.hpp"
+
+namespace {
+
+using namespace BugReportTests;
+using Interoperability::Revit2023::IOCommon::SetupVQBugReport;
+
+void RunSetUp(const char* reportLocation) {
+  SetupVQBugReport(VQ::UniString(reportLocation, VQ_CHARCODE_SYSTEM));
+}
+
+std::vector<std::string> Repeated(const std::vector<std::string>& first,
+                                  const std::vector<std::string>& second) {
+  std::vector<std::string> calls = first;
+  calls.insert(calls.end(), second.begin(), second.end());
+  return calls;
+}
+
+using SetupVQBugReportTest = BugReportTest;
+
+TEST_F(SetupVQBugReportTest, HandsTheReporterItsThreeSettingsInOrder) {
+  WriteVersionFile();
+  RunSetUp("https://bugs.example.invalid/revit-io");
+
+  EXPECT_EQ(VQTesting::BugReportCalls(), kAllThreeCalls);
+  const VQTesting::BugReportSettings settings = VQTesting::GetBugReportSettings();
+  EXPECT_EQ(settings.packageVersion, kDefaultPackageVersion);
+  EXPECT_EQ(settings.reportLocation, "https://bugs.example.invalid/revit-io");
+  EXPECT_TRUE(NamesFolder(settings.reportFileLocation, ReportFolder("27.0")))
+      << settings.reportFileLocation.value_or("(not set)");
+  EXPECT_EQ(settings.reportFileFlags, 0);
+  EXPECT_TRUE(fs::is_directory(ReportFolder("27.0")));
+
+  // Nothing is kept between calls: a second one repeats every step.
+  RunSetUp("second");
+  EXPECT_EQ(VQTesting::BugReportCalls(), Repeated(kAllThreeCalls, kAllThreeCalls));
+  EXPECT_EQ(VQTesting::GetBugReportSettings().reportLocation, "second");
+}
+
+#if !defined(_WIN32)
+TEST_F(SetupVQBugReportTest, CreatesTheFolderAndItsParentsForTheOwnerOnly) {
+  WriteVersionFile();
+  RunSetUp("");
+  for (const fs::path& folder : {DataFolder(), DataFolder() / "Brannoc", ReportFolder("27.0")}) {
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+  }
+  EXPECT_EQ(ListTree(DataFolder()), (std::set<std::string>{"Brannoc", "Brannoc/BugReporting-27.0"}));
+}
+#endif
+
+TEST_F(SetupVQBugReportTest, ReadsTheVersionFileTwicePerCall) {
+  WriteVersionFile();
+  RunSetUp("");
+  EXPECT_EQ(SUTesting::VersionFileReadCount(), 2u);
+  // A changed file is seen by the next call: nothing is cached.
+  VersionFields changed;
+  changed.shortVersion = "28.1";
+  WriteVersionFile(changed);
+  RunSetUp("");
+  EXPECT_EQ(SUTesting::VersionFileReadCount(), 4u);
+  const VQTesting::BugReportSettings settings = VQTesting::GetBugReportSettings();
+  EXPECT_EQ(settings.packageVersion, "Brannoc Design Commercial INT 28.1 4021.118");
+  EXPECT_TRUE(NamesFolder(settings.reportFileLocation, ReportFolder("28.1")));
+}
+
+TEST_F(SetupVQBugReportTest, PrivateBuildSuffixStaysOutOfTheFolderName) {
+  VersionFields fields;
+  fields.privateBuild = "true";
+  WriteVersionFile(fields);
+  RunSetUp("");
+  const VQTesting::BugReportSettings settings = VQTesting::GetBugReportSettings();
+  EXPECT_EQ(settings.packageVersion, std::string(kDefaultPackageVersion) + " Nightjar PRIVATEBUILD");
+  EXPECT_TRUE(NamesFolder(settings.reportFileLocation, ReportFolder("27.0")));
+}
+
+TEST_F(SetupVQBugReportTest, ReportLocationReachesTheReporterAsItStands) {
+  WriteVersionFile();
+  // The empty text is still converted and passed: the reporter holds "", not nothing.
+  for (const char* location : {"", " ", "%s %n %T %d", "C:\\Reports\\..\\x.", "a\tb"}) {
+    VQTesting::ResetBugReport();
+    RunSetUp(location);
+    EXPECT_EQ(VQTesting::BugReportCalls(), kAllThreeCalls) << location;
+    EXPECT_EQ(VQTesting::GetBugReportSettings().reportLocation, location);
+  }
+}
+
+// ---- A folder that cannot be used ------------------------------------------------------
+
+enum class Unusable {
+  ForcedStatus,
+  DataFolderIsAFile,
+  DataFolderBelowAFile,
+  DataFolderWithParentReference,
+  NoDataFolderAtAll,
+};
+
+class UnusableFolderTest : public BugReportTest,
+                           public ::testing::WithParamInterface<Unusable> {};
+
+TEST_P(UnusableFolderTest, SetsPackageVersionAndReportLocationOnly) {
+  WriteVersionFile();
+  std::ofstream(scratch_ / "file") << "x";
+  std::optional<ScopedVariable> dataHome;
+  std::optional<ScopedVariable> home;
+  switch (GetParam()) {
+    case Unusable::ForcedStatus:
+      IOTesting::ForceFolderStatus(3);
+      break;
+    case Unusable::DataFolderIsAFile:
+      SetDataFolder((scratch_ / "file").string().c_str());
+      break;
+    case Unusable::DataFolderBelowAFile:
+      SetDataFolder((scratch_ / "file" / "data").string().c_str());
+      break;
+    case Unusable::DataFolderWithParentReference:
+      SetDataFolder((scratch_ / "data" / ".." / "elsewhere").string().c_str());
+      break;
+    case Unusable::NoDataFolderAtAll:
+#if defined(_WIN32)
+      GTEST_SKIP() << "the data folder comes from the user profile";
+#else
+      SetDataFolder(nullptr);
+      dataHome.emplace("XDG_DATA_HOME", nullptr);
+      home.emplace("HOME", nullptr);
+#endif
+      break;
+  }
+
+  // Run from inside the scratch folder, so that a folder named relative to the current
+  // directory shows in the listing (and is not left in the build tree).
+  const fs::path previousCwd = fs::current_path();
+  fs::create_directories(scratch_ / "cwd");
+  fs::current_path(scratch_ / "cwd");
+  const std::set<std::string> before = ListTree(scratch_);
+  RunSetUp("loc");
+  const std::set<std::string> after = ListTree(scratch_);
+  fs::current_path(previousCwd);
+
+  EXPECT_EQ(VQTesting::BugReportCalls(), kFirstTwoCalls);
+  const VQTesting::BugReportSettings settings = VQTesting::GetBugReportSettings();
+  EXPECT_EQ(settings.packageVersion, kDefaultPackageVersion);
+  EXPECT_EQ(settings.reportLocation, "loc");
+  EXPECT_EQ(settings.reportFileLocation, std::nullopt);
+  EXPECT_EQ(IOTesting::ToPathCallCount(), 0u);
+  EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnusableFolderTest,
+                         ::testing::Values(Unusable::ForcedStatus, Unusable::DataFolderIsAFile,
+                                           Unusable::DataFolderBelowAFile,
+                                           Unusable::DataFolderWithParentReference,
+                                           Unusable::NoDataFolderAtAll));
+
+// ---- The path buffer ------------------------------------------------------------------
+
+struct ToPathCase {
+  const char* name;
+  IOTesting::ToPathOutcome outcome;
+  bool reported;      // BugRep_SetReportFileLocation is called
+  bool withText;      // ... with the folder's path rather than null
+};
+
+class PathBufferTest : public BugReportTest, public ::testing::WithParamInterface<ToPathCase> {};
+
+TEST_P(PathBufferTest, ReportsOnlyAWrittenPathAndReleasesTheHeapBlock) {
+  WriteVersionFile();
+  RunSetUp("first");  // a report-file location that a later call may clear or leave
+  const std::string firstPath = *VQTesting::GetBugReportSettings().reportFileLocation;
+
+  const std::size_t liveBefore = VQTesting::LiveBlockCount();
+  IOTesting::ForceToPath(GetParam().outcome);
+  RunSetUp("second");
+  EXPECT_EQ(VQTesting::LiveBlockCount(), liveBefore);
+  EXPECT_EQ(IOTesting::ToPathCallCount(), 2u);
+
+  EXPECT_EQ(VQTesting::BugReportCalls(),
+            Repeated(kAllThreeCalls, GetParam().reported ? kAllThreeCalls : kFirstTwoCalls));
+  const VQTesting::BugReportSettings settings = VQTesting::GetBugReportSettings();
+  EXPECT_EQ(settings.reportLocation, "second");
+  if (!GetParam().reported) {
+    EXPECT_EQ(settings.reportFileLocation, firstPath);  // left as the first call set it
+  } else if (GetParam().withText) {
+    EXPECT_TRUE(NamesFolder(settings.reportFileLocation, ReportFolder("27.0")));
+  } else {
+    EXPECT_EQ(settings.reportFileLocation, std::nullopt);  // handed null: cleared
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PathBufferTest,
+    ::testing::Values(
+        //          result writePath heapBlock leaveInvalid     reported withText
+        ToPathCase{"FailsWithAHeapBlock", {1, true, true, false}, false, false},
+        ToPathCase{"FailsWithInlineText", {5, true, false, false}, false, false},
+        ToPathCase{"FailsWritingNothing", {-1, false, false, false}, false, false},
+        ToPathCase{"FailsWithAHeapBlockAndFlag0", {2, true, true, true}, false, false},
+        ToPathCase{"WritesAHeapBlock", {0, true, true, false}, true, true},
+        ToPathCase{"LeavesTheFlagAt0", {0, true, false, true}, true, false},
+        ToPathCase{"LeavesTheFlagAt0WithAHeapBlock", {0, true, true, true}, true, false},
+        ToPathCase{"WritesNothingAndLeavesTheFlagAt0", {0, false, false, true}, true, false}),
+    [](const ::testing::TestParamInfo<ToPathCase>& p) { return p.param.name; });
+
+TEST_F(SetupVQBugReportTest, PathLongerThanTheInlineBufferReachesTheReporterFromTheHeapBlock) {
+  WriteVersionFile();
+  fs::path data = scratch_;
+  while (data.string().size() < 300) data /= std::string(40, 'd');
+  SetDataFolder(data.string().c_str());
+  // No folder on disk: some systems cannot create paths this long, and the buffer is
+  // what is under test here.
+  IOTesting::ForceFolderStatus(0);
+
+  const std::size_t liveBefore = VQTesting::LiveBlockCount();
+  VQTesting::StartMemoryRecording();
+  RunSetUp("");
+  const std::vector<VQTesting::MemoryEvent> events = VQTesting::StopMemoryRecording();
+  EXPECT_EQ(VQTesting::LiveBlockCount(), liveBefore);
+
+  const std::optional<std::string> reported = VQTesting::GetBugReportSettings().reportFileLocation;
+  ASSERT_TRUE(reported);
+  ASSERT_GT(reported->size(), 255u);
+  EXPECT_TRUE(NamesFolder(reported, data / "Brannoc" / "BugReporting-27.0")) << *reported;
+
+  // The text came from a block of exactly its size, and that block went back.
+  const auto block = std::find_if(events.begin(), events.end(), [&](const VQTesting::MemoryEvent& e) {
+    return e.kind == VQTesting::MemoryEvent::Allocate && e.bytes == reported->size() + 1;
+  });
+  ASSERT_NE(block, events.end());
+  EXPECT_NE(std::find_if(block, events.end(),
+                         [&](const VQTesting::MemoryEvent& e) {
+                           return e.kind == VQTesting::MemoryEvent::Free && e.block == block->block;
+                         }),
+            events.end());
+}
+
+// ---- Version files the set-up cannot use ------------------------------------------------
+
+struct BadFileCase {
+  const char* name;
+  std::optional<std::string> content;  // nullopt: no file at all
+};
+
+class BadVersionFileTest : public BugReportTest, public ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(BadVersionFileTest, GivesEmptyFieldsAndTheSetUpStillRuns) {
+  if (GetParam().content) WriteVersionFile(*GetParam().content);
+  RunSetUp("loc");
+  EXPECT_EQ(VQTesting::BugReportCalls(), kAllThreeCalls);
+  const VQTesting::BugReportSettings settings = VQTesting::GetBugReportSettings();
+  // Four empty texts, their separators, and the two numbers as 0.
+  EXPECT_EQ(settings.packageVersion, "    0.0");
+  EXPECT_EQ(settings.reportLocation, "loc");
+  EXPECT_TRUE(NamesFolder(settings.reportFileLocation, ReportFolder("")))
+      << settings.reportFileLocation.value_or("(not set)");
+}
+
+std::string EntityBomb() {
+  std::string doctype = "<!DOCTYPE ProductVersion [\n  <!ENTITY a0 \"lol\">\n";
+  for (int i = 1; i < 10; ++i) {
+    doctype += "  <!ENTITY a" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; ++j) doctype += "&a" + std::to_string(i - 1) + ";";
+    doctype += "\">\n";
+  }
+  VersionFields fields;
+  fields.codeName = "&a9;";
+  const std::string document = VersionDocument(fields);
+  const std::size_t afterDeclaration = document.find('\n') + 1;
+  return document.substr(0, afterDeclaration) + doctype + "]>\n" + document.substr(afterDeclaration);
+}
+
+std::string Oversized() {
+  const std::string document = VersionDocument(VersionFields());
+  return document + "<!--" + std::string(std::size_t{1} << 20, ' ') + "-->\n";
+}
+
+std::string WithDoctype() {
+  const std::string document = VersionDocument(VersionFields());
+  const std::size_t afterDeclaration = document.find('\n') + 1;
+  return document.substr(0, afterDeclaration) + "<!DOCTYPE ProductVersion>\n" +
+         document.substr(afterDeclaration);
+}
+
+std::string NotUtf8() {
+  VersionFields fields;
+  fields.codeName = "Brannoc \xC0\xFF Design";
+  return VersionDocument(fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadVersionFileTest,
+    ::testing::Values(BadFileCase{"Missing", std::nullopt}, BadFileCase{"Empty", std::string()},
+                      BadFileCase{"Malformed", std::string("<ProductVersion><CodeName>x</ProductVersion>")},
+                      BadFileCase{"OtherDocumentElement",
+                                  std::string("<Version><CodeName>x</CodeName></Version>")},
+                      BadFileCase{"OverOneMiB", Oversized()},
+                      BadFileCase{"WithADoctype", WithDoctype()},
+                      BadFileCase{"EntityBomb", EntityBomb()},
+                      BadFileCase{"NotUtf8", NotUtf8()}),
+    [](const ::testing::TestParamInfo<BadFileCase>& p) { return p.param.name; });
+
+// ---- Short versions that are no plain folder name ---------------------------------------
+
+class HostileShortVersionTest : public BugReportTest,
+                                public ::testing::WithParamInterface<const char*> {};
+
+// A separator in the short version (also one spelled as a character reference) makes the
+// name invalid: no folder is created or named anywhere, and no report-file location is set.
+TEST_P(HostileShortVersionTest, NamesNoFolderAndSetsNoReportFileLocation) {
+  VersionFields fields;
+  fields.shortVersion = GetParam();
+  WriteVersionFile(fields);
+  const std::set<std::string> before = ListTree(scratch_);
+  RunSetUp("loc");
+  EXPECT_EQ(ListTree(scratch_), before);
+  EXPECT_EQ(VQTesting::BugReportCalls(), kFirstTwoCalls);
+  EXPECT_EQ(VQTesting::GetBugReportSettings().reportFileLocation, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileShortVersionTest,
+                         ::testing::Values("/", "\\", "../..", "..\\..", "/../../../escape",
+                                           "x/../../..", "27.0&#47;..&#47;..", "&#x5C;.."));
+
+// "." and ".." only follow "BugReporting-" here, so they make an ordinary name inside
+// Brannoc, never a reference to a parent.
+TEST_F(SetupVQBugReportTest, DotsInTheShortVersionStayInsideBrannoc) {
+  for (const char* shortVersion : {".", "..", "...", ".27.0."}) {
+    VQTesting::ResetBugReport();
+    VersionFields fields;
+    fields.shortVersion = shortVersion;
+    WriteVersionFile(fields);
+    const std::set<std::string> before = ListTree(scratch_);
+    RunSetUp("loc");
+    EXPECT_TRUE(NamesFolder(VQTesting::GetBugReportSettings().reportFileLocation,
+                            ReportFolder(shortVersion)))
+        << shortVersion;
+    for (const std::string& entry : ListTree(scratch_)) {
+      if (before.count(entry) != 0) continue;
+      EXPECT_TRUE(entry == "data" || entry == "data/Brannoc" || entry.rfind("data/Brannoc/", 0) == 0)
+          << shortVersion << ": " << entry;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// 32 threads make the process's first assertion at once and the store's first read
+// throws: that exception reaches exactly one caller, one other thread initialises the
+// flag again, and everybody else reports with it.
+#include <atomic>
+#include <set>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "VQRootTesting.hpp"
+#include "assert_filter/AssertFilterTestSupport.hpp"
+#include "assert_filter/OverrideODAAssertHandler.hpp"
+#include "assert_filter/ThreadTestSupport.hpp"
+#include "host/TD_Root.hpp"
+
+namespace {
+
+using namespace AssertTests;
+
+constexpr std::size_t kThreads = 32;
+
+TEST(AssertHandlerFirstCallRetryTest, AFailedInitialisationIsRetriedOnceByAnotherThread) {
+  VQTesting::ResetPreferenceControl();
+  VQTesting::UseFixedPreferenceStore(0, true);
+  VQTesting::FailReadBool(VQTesting::ReadBoolFault::RuntimeError);
+  OAH::OverrideODAAssertHandler({});
+  const std::size_t live = VQTesting::LiveBlockCount();
+
+  std::atomic<int> failedLine{-1};
+  std::atomic<std::size_t> exceptions{0};
+  const Output output = Observe([&] {
+    RunTogether(kThreads, [&](std::size_t i) {
+      try {
+        OdAssert("value != nullptr", "C:\\ODA\\BimRv\\BmThreaded.cpp", static_cast<int>(i));
+      } catch (const std::runtime_error&) {
+        exceptions.fetch_add(1);
+        failedLine.store(static_cast<int>(i));
+      }
+    });
+  });
+
+  EXPECT_EQ(exceptions.load(), 1u);
+  EXPECT_EQ(VQTesting::OpenRootKeyCount(), 2u);
+  EXPECT_EQ(VQTesting::CloseRootKeyCount(), 2u);
+  EXPECT_EQ(VQTesting::ReadBoolCalls().size(), 2u);
+
+  // Every caller but the one that got the exception broke with the true flag.
+  ASSERT_EQ(output.breaks.size(), kThreads - 1);
+  std::set<unsigned int> lines;
+  for (const VQTesting::DBBreakCall& call : output.breaks) lines.insert(call.line);
+  EXPECT_EQ(lines.size(), kThreads - 1);
+  EXPECT_EQ(lines.count(static_cast<unsigned int>(failedLine.load())), 0u);
+  EXPECT_EQ(output.pieces.size(), kThreads - 1);
+  EXPECT_EQ(VQTesting::LiveBlockCount(), live);
+
+  // Initialised for good: no further read.
+  EXPECT_EQ(Raise("a", "b.cpp", 1).breaks.size(), 1u);
+  EXPECT_EQ(VQTesting::OpenRootKeyCount(), 2u);
+}
+
+}  // namespace

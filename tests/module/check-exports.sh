@@ -1,0 +1,34 @@
+#!/bin/sh
+# Checks that a built IOCommon module defines exactly its two exports in its dynamic
+# symbol table, by their decorated names.
+#   check-exports.sh MODULE [NM]
+#
+# Nothing is filtered out: sanitizer builds add no defined dynamic symbols to a shared
+# object (the runtime lives in the executable; the module only refers to it), and the
+# version script keeps everything else local, the module's own operator new/delete
+# included. A symbol that appears here has leaked and is worth knowing about.
+set -eu
+
+module=${1:?usage: check-exports.sh MODULE [NM]}
+nm=${2:-nm}
+
+expected='_ZN16Interoperability9Revit20238IOCommon16SetupVQBugReportERKN2VQ9UniStringE
+_ZN3OAH24OverrideODAAssertHandlerEN2VQ8OptionalIPFvPKcS3_iEEE'
+
+listing=$("$nm" -D --defined-only "$module") || {
+  echo "check-exports: $nm cannot read $module" >&2
+  exit 1
+}
+# The name is the last field; a versioned name would carry @VERSION, which counts as a
+# difference too.
+actual=$(printf '%s\n' "$listing" | awk 'NF > 0 { print $NF }' | LC_ALL=C sort)
+
+if [ "$actual" != "$expected" ]; then
+  echo "check-exports: $module defines other dynamic symbols than its two exports" >&2
+  echo "expected:" >&2
+  printf '%s\n' "$expected" | sed 's/^/  /' >&2
+  echo "found:" >&2
+  printf '%s\n' "$actual" | sed 's/^/  /' >&2
+  exit 1
+fi
+echo "check-exports: $module exports exactly its two functions"

@@ -1,0 +1,22 @@
+# The driver's assert and replay commands, one ctest entry per case of
+# RunAssertCommand.cmake. Included once, from wherever it is included first.
+include_guard(GLOBAL)
+
+string(REPLACE ";" "|" _assert_emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
+set(_assert_cases assert-ignored assert-banner replay-counts replay-malformed)
+if(NOT WIN32)
+  # The Windows build keeps preferences in the registry, not in the file this case writes.
+  list(APPEND _assert_cases assert-dbbreak)
+endif()
+foreach(_case IN LISTS _assert_cases)
+  set(_name iocommon-host.${_case})
+  add_test(NAME ${_name}
+    COMMAND ${CMAKE_COMMAND}
+      -DDRIVER=$<TARGET_FILE:iocommon-host>
+      -DEMULATOR=${_assert_emulator}
+      -DWINDOWS=${WIN32}
+      -DCASE=${_case}
+      -DSCRATCH=${CMAKE_BINARY_DIR}/test-tmp/${_name}
+      -P ${CMAKE_CURRENT_LIST_DIR}/RunAssertCommand.cmake)
+  set_tests_properties(${_name} PROPERTIES FIXTURES_REQUIRED iocommon_test_env)
+endforeach()

@@ -1,0 +1,134 @@
+# Runs one case of the driver's assert and replay commands and checks the exit status,
+# standard output and standard error exactly:
+#   cmake -DDRIVER=... -DCASE=... -DSCRATCH=... [-DEMULATOR=a|b] [-DWINDOWS=ON]
+#         -P RunAssertCommand.cmake
+# EMULATOR ('|'-separated) runs the driver, as for a cross build under Wine. The
+# preference file and every folder the driver might touch are inside SCRATCH.
+cmake_minimum_required(VERSION 3.25)
+
+foreach(_required DRIVER CASE SCRATCH)
+  if(NOT DEFINED ${_required})
+    message(FATAL_ERROR "RunAssertCommand.cmake: ${_required} is not set")
+  endif()
+endforeach()
+
+string(REPLACE "|" ";" _emulator "${EMULATOR}")
+file(REMOVE_RECURSE "${SCRATCH}")
+file(MAKE_DIRECTORY "${SCRATCH}/config" "${SCRATCH}/data")
+set(ENV{XDG_CONFIG_HOME} "${SCRATCH}/config")
+set(ENV{XDG_DATA_HOME} "${SCRATCH}/data")
+set(ENV{IO_SPECIAL_LOCATION_3} "${SCRATCH}/program/iocommon-host")
+set(ENV{IO_SPECIAL_LOCATION_17} "${SCRATCH}/data")
+
+function(fail text)
+  message(SEND_ERROR "${CASE}: ${text}")
+endfunction()
+
+# Runs the driver with the arguments given (INPUT file for standard input if the first
+# argument is INPUT); sets RC, OUT and ERR, line ends as LF.
+function(drive)
+  set(_input)
+  if(ARGV0 STREQUAL "INPUT")
+    set(_input INPUT_FILE "${ARGV1}")
+    list(REMOVE_AT ARGN 0 1)
+  endif()
+  execute_process(COMMAND ${_emulator} "${DRIVER}" ${ARGN} ${_input}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  WORKING_DIRECTORY "${SCRATCH}")
+  string(REPLACE "\r\n" "\n" out "${out}")
+  string(REPLACE "\r\n" "\n" err "${err}")
+  set(RC "${rc}" PARENT_SCOPE)
+  set(OUT "${out}" PARENT_SCOPE)
+  set(ERR "${err}" PARENT_SCOPE)
+  set(LAST_ARGS "${ARGN}" PARENT_SCOPE)
+endfunction()
+
+# Exit status, standard output, standard error (the last two joined from pieces).
+function(expect rc out)
+  if(NOT "${RC}" STREQUAL "${rc}")
+    fail("[${LAST_ARGS}] exit status ${RC}, expected ${rc}\nstderr: ${ERR}")
+  endif()
+  if(NOT "${OUT}" STREQUAL "${out}")
+    fail("[${LAST_ARGS}] standard output differs\nexpected:\n${out}\nfound:\n${OUT}")
+  endif()
+  string(CONCAT _err ${ARGN})
+  if(NOT "${ERR}" STREQUAL "${_err}")
+    fail("[${LAST_ARGS}] standard error differs\nexpected:\n${_err}\nfound:\n${ERR}")
+  endif()
+endfunction()
+
+function(banner out expression path line)
+  set(${out}
+      "\n######### ODA ASSERTION FAILED #########\n\nFile: ${path}\nLine: ${line}\n\nExpression: ${expression}\n\n\n###########################################\n"
+      PARENT_SCOPE)
+endfunction()
+
+set(_listed_expression "idx < localIds.size()")
+set(_listed_path "C:\\ODA\\BimRv\\BmElemSetTrackingImpl.cpp")
+set(_tab "\t")
+
+if(CASE STREQUAL "assert-ignored")
+  foreach(_path "${_listed_path}" "/src/oda/BmElemSetTrackingImpl.cpp" "BmElemSetTrackingImpl.cpp")
+    drive(assert "${_listed_expression}" "${_path}" 12)
+    expect(0 "")
+  endforeach()
+
+elseif(CASE STREQUAL "assert-banner")
+  # No preference file: the default, a banner.
+  drive(assert "idx <= localIds.size()" "${_listed_path}" 12)
+  banner(_banner "idx <= localIds.size()" "${_listed_path}" 12)
+  expect(0 "" "${_banner}")
+  drive(assert "${_listed_expression}" "C:\\ODA\\BimRv\\BmElemSetTracking.cpp" -4)
+  banner(_banner "${_listed_expression}" "C:\\ODA\\BimRv\\BmElemSetTracking.cpp" -4)
+  expect(0 "" "${_banner}")
+
+elseif(CASE STREQUAL "assert-dbbreak")
+  file(WRITE "${SCRATCH}/config/Brannoc/Preferences.ini" "[RevitInOut]\nShowODAAsserts=true\n")
+  drive(assert "count > 0" "C:\\ODA\\BimRv\\BmOther.cpp" 7)
+  expect(0 "" "DBBreak: C:\\ODA\\BimRv\\BmOther.cpp:7: count > 0\n")
+  drive(assert "${_listed_expression}" "${_listed_path}" 12)
+  expect(0 "")
+
+elseif(CASE STREQUAL "replay-counts")
+  # A blank line is skipped; a CR before the line end is not part of the line.
+  file(WRITE "${SCRATCH}/assertions.txt"
+    "${_listed_expression}${_tab}${_listed_path}${_tab}12\n"
+    "count > 0${_tab}C:\\ODA\\BimRv\\BmOther.cpp${_tab}7\r\n"
+    "\n"
+    "${_listed_expression}${_tab}/src/oda/BmElemSetTrackingImpl.cpp${_tab}99\n"
+    "${_listed_expression}${_tab}/src/oda/BmElemSetTrackingImpl.h${_tab}3\n"
+    "${_tab}BmElemSetTrackingImpl.cpp${_tab}0")
+  banner(_first "count > 0" "C:\\ODA\\BimRv\\BmOther.cpp" 7)
+  banner(_second "${_listed_expression}" "/src/oda/BmElemSetTrackingImpl.h" 3)
+  banner(_third "" "BmElemSetTrackingImpl.cpp" 0)
+  drive(replay assertions.txt)
+  expect(0 "5 raised, 2 ignored, 3 reported\n" "${_first}" "${_second}" "${_third}")
+  drive(INPUT "${SCRATCH}/assertions.txt" replay -)
+  expect(0 "5 raised, 2 ignored, 3 reported\n" "${_first}" "${_second}" "${_third}")
+  file(WRITE "${SCRATCH}/empty.txt" "")
+  drive(replay empty.txt)
+  expect(0 "0 raised, 0 ignored, 0 reported\n")
+
+elseif(CASE STREQUAL "replay-malformed")
+  # Each goes third, after two good lines; nothing is raised from a file with a bad line.
+  set(_bad_lines
+    "no tabs at all"
+    "count > 0${_tab}Other.cpp"
+    "count > 0${_tab}Other.cpp${_tab}7${_tab}extra"
+    "count > 0${_tab}Other.cpp${_tab}seven"
+    "count > 0${_tab}Other.cpp${_tab}"
+    "count > 0${_tab}Other.cpp${_tab}7 "
+    "count > 0${_tab}Other.cpp${_tab}99999999999")
+  foreach(_bad IN LISTS _bad_lines)
+    file(WRITE "${SCRATCH}/bad.txt"
+      "count > 0${_tab}C:\\ODA\\BimRv\\BmOther.cpp${_tab}7\n"
+      "${_listed_expression}${_tab}${_listed_path}${_tab}12\n"
+      "${_bad}\n"
+      "count > 0${_tab}C:\\ODA\\BimRv\\BmOther.cpp${_tab}8\n")
+    drive(replay bad.txt)
+    expect(1 "" "iocommon-host: bad.txt:3: expected EXPRESSION<TAB>PATH<TAB>LINE\n")
+  endforeach()
+
+else()
+  message(FATAL_ERROR "RunAssertCommand.cmake: unknown case ${CASE}")
+endif()

@@ -52,6 +52,8 @@ TEST_P(SetupVQBugReportAllocationTest, FailuresLeaveNoBlockAndKeepEarlierSetting
   const std::size_t failures = HostTests::SweepAllocationFailures(
       GetParam().persistent,
       [&] {
+        // Each attempt creates the folders afresh, so that creating them is swept too.
+        fs::remove_all(DataFolder());
         VQTesting::ResetBugReport();
         SetupVQBugReport(reportLocation);
       },

@@ -61,15 +61,6 @@ public:
   Array(const Array&) = delete;
   Array& operator=(const Array&) = delete;
 
-  // The array owns its buffer; the base level frees whatever buffer still holds, so a
-  // derived level must give back its own kind of buffer and null it first.
-  virtual ~Array() {
-    Array::FreeBuffer(buffer);
-    buffer = nullptr;
-    capacity = 0;
-    size = 0;
-  }
-
   static void* operator new(std::size_t bytes) {
     return MemoryManager::Allocate(bytes, static_cast<MemoryManager::ExceptionBehaviour>(0), true);
   }
@@ -99,6 +90,31 @@ public:
     buffer = newBuffer;
     capacity = target;
     VQ_CONTAINER_ASSERT(InvariantsHold());
+  }
+
+  // Virtual operations are declared in their vtable order: Reallocate, the four buffer
+  // hooks, then the destructor.
+protected:
+  virtual std::uint32_t GetFixedBufferCapacity() const noexcept { return 0; }
+
+  virtual T* AllocateBuffer(std::uint32_t elements, T* /*current*/) {
+    return static_cast<T*>(MemoryManager::Allocate(std::size_t{elements} * sizeof(T),
+                                                   static_cast<MemoryManager::ExceptionBehaviour>(0),
+                                                   true));
+  }
+
+  virtual void FreeBuffer(T* block) noexcept { MemoryManager::Free(block); }
+
+  virtual bool IsDynamicBuffer(const T* /*block*/) const noexcept { return true; }
+
+public:
+  // The array owns its buffer; the base level frees whatever buffer still holds, so a
+  // derived level must give back its own kind of buffer and null it first.
+  virtual ~Array() {
+    Array::FreeBuffer(buffer);
+    buffer = nullptr;
+    capacity = 0;
+    size = 0;
   }
 
   void SetCapacity(std::uint32_t n) {
@@ -149,18 +165,6 @@ public:
 protected:
   Array(T* inlineBuffer, std::uint32_t inlineCapacity) noexcept
       : buffer(inlineBuffer), capacity(inlineCapacity), size(0) {}
-
-  virtual std::uint32_t GetFixedBufferCapacity() const noexcept { return 0; }
-
-  virtual T* AllocateBuffer(std::uint32_t elements, T* /*current*/) {
-    return static_cast<T*>(MemoryManager::Allocate(std::size_t{elements} * sizeof(T),
-                                                   static_cast<MemoryManager::ExceptionBehaviour>(0),
-                                                   true));
-  }
-
-  virtual void FreeBuffer(T* block) noexcept { MemoryManager::Free(block); }
-
-  virtual bool IsDynamicBuffer(const T* /*block*/) const noexcept { return true; }
 
   T* buffer;
   std::uint32_t capacity;

@@ -156,11 +156,23 @@ TEST_P(UnusableFolderTest, SetsPackageVersionAndReportLocationOnly) {
   EXPECT_EQ(after, before);
 }
 
+const char* NameOf(Unusable unusable) {
+  switch (unusable) {
+    case Unusable::ForcedStatus: return "ForcedStatus";
+    case Unusable::DataFolderIsAFile: return "DataFolderIsAFile";
+    case Unusable::DataFolderBelowAFile: return "DataFolderBelowAFile";
+    case Unusable::DataFolderWithParentReference: return "DataFolderWithParentReference";
+    case Unusable::NoDataFolderAtAll: return "NoDataFolderAtAll";
+  }
+  return "Unknown";
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableFolderTest,
                          ::testing::Values(Unusable::ForcedStatus, Unusable::DataFolderIsAFile,
                                            Unusable::DataFolderBelowAFile,
                                            Unusable::DataFolderWithParentReference,
-                                           Unusable::NoDataFolderAtAll));
+                                           Unusable::NoDataFolderAtAll),
+                         [](const ::testing::TestParamInfo<Unusable>& p) { return NameOf(p.param); });
 
 // ---- The path buffer ------------------------------------------------------------------
 
@@ -310,14 +322,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Short versions that are no plain folder name ---------------------------------------
 
+struct HostileCase {
+  const char* name;
+  const char* shortVersion;  // as written into the file
+};
+
 class HostileShortVersionTest : public BugReportTest,
-                                public ::testing::WithParamInterface<const char*> {};
+                                public ::testing::WithParamInterface<HostileCase> {};
 
 // A separator in the short version (also one spelled as a character reference) makes the
 // name invalid: no folder is created or named anywhere, and no report-file location is set.
 TEST_P(HostileShortVersionTest, NamesNoFolderAndSetsNoReportFileLocation) {
   VersionFields fields;
-  fields.shortVersion = GetParam();
+  fields.shortVersion = GetParam().shortVersion;
   WriteVersionFile(fields);
   const std::set<std::string> before = ListTree(scratch_);
   RunSetUp("loc");
@@ -326,9 +343,16 @@ TEST_P(HostileShortVersionTest, NamesNoFolderAndSetsNoReportFileLocation) {
   EXPECT_EQ(VQTesting::GetBugReportSettings().reportFileLocation, std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostileShortVersionTest,
-                         ::testing::Values("/", "\\", "../..", "..\\..", "/../../../escape",
-                                           "x/../../..", "27.0&#47;..&#47;..", "&#x5C;.."));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileShortVersionTest,
+    ::testing::Values(HostileCase{"Slash", "/"}, HostileCase{"Backslash", "\\"},
+                      HostileCase{"ParentsBySlash", "../.."},
+                      HostileCase{"ParentsByBackslash", "..\\.."},
+                      HostileCase{"RootedEscape", "/../../../escape"},
+                      HostileCase{"ClimbingOut", "x/../../.."},
+                      HostileCase{"SlashAsReference", "27.0&#47;..&#47;.."},
+                      HostileCase{"BackslashAsReference", "&#x5C;.."}),
+    [](const ::testing::TestParamInfo<HostileCase>& p) { return p.param.name; });
 
 // "." and ".." only follow "BugReporting-" here, so they make an ordinary name inside
 // Brannoc, never a reference to a parent.

@@ -35,18 +35,18 @@ PROBE_API std::uint64_t IOCommonProbeRecordSize() { return sizeof(Record); }
 PROBE_API std::uint64_t IOCommonProbeDerivedSize() { return sizeof(Derived); }
 
 // `delete new T`: a sized deallocation of the block new handed out; returns its address.
-PROBE_API const void* IOCommonProbeDeleteNew() {
+PROBE_API std::uintptr_t IOCommonProbeDeleteNew() {
   Record* const record = new Record{};
-  const void* const address = record;
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(record);
   Escape(record);
   delete record;
   return address;
 }
 
 // Through a virtual destructor, whose deleting form passes the dynamic type's size.
-PROBE_API const void* IOCommonProbeDeleteDerived() {
+PROBE_API std::uintptr_t IOCommonProbeDeleteDerived() {
   Base* const object = new Derived;
-  const void* const address = object;
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(object);
   Escape(object);
   delete object;
   return address;

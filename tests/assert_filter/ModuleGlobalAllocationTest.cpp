@@ -15,8 +15,8 @@
 extern "C" {
 std::uint64_t IOCommonProbeRecordSize();
 std::uint64_t IOCommonProbeDerivedSize();
-const void* IOCommonProbeDeleteNew();
-const void* IOCommonProbeDeleteDerived();
+std::uintptr_t IOCommonProbeDeleteNew();
+std::uintptr_t IOCommonProbeDeleteDerived();
 int IOCommonProbeDeleteArray();
 }
 
@@ -45,14 +45,14 @@ const void* ExpectOneBlockThroughTheMemoryManager(Probe probe, std::uint64_t byt
 }
 
 TEST(ModuleGlobalAllocationTest, SizedDeleteGivesTheBlockBackToTheMemoryManager) {
-  const void* object = nullptr;
+  std::uintptr_t object = 0;
   const void* block = ExpectOneBlockThroughTheMemoryManager(
       [&] { object = IOCommonProbeDeleteNew(); }, IOCommonProbeRecordSize());
-  EXPECT_EQ(block, object);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block), object);
 
   block = ExpectOneBlockThroughTheMemoryManager([&] { object = IOCommonProbeDeleteDerived(); },
                                                 IOCommonProbeDerivedSize());
-  EXPECT_EQ(block, object);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block), object);
 }
 
 TEST(ModuleGlobalAllocationTest, ArrayDeleteGivesTheBlockBackToTheMemoryManager) {
@@ -68,7 +68,7 @@ TEST(ModuleGlobalAllocationTest, AFailedNewThrowsAndLeavesNothing) {
   EXPECT_THROW(IOCommonProbeDeleteNew(), std::bad_alloc);
   VQTesting::NeverFailAllocations();
   EXPECT_EQ(VQTesting::LiveBlockCount(), live);
-  EXPECT_NE(IOCommonProbeDeleteNew(), nullptr);
+  EXPECT_NE(IOCommonProbeDeleteNew(), 0u);
 }
 
 }  // namespace

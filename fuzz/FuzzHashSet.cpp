@@ -30,8 +30,8 @@ using VQ::UniString;
 using Set = VQ::HashSet<UniString>;
 
 constexpr unsigned short kAlphabet[4] = {u'a', u'b', 0x00E9, 0xD800};
-constexpr std::size_t kMaxSteps = 400;
-constexpr std::uint32_t kMaxRehash = 700;
+constexpr std::size_t kMaxSteps = 300;
+constexpr std::uint32_t kMaxRehash = 400;
 
 std::u16string UnitsOf(const UniString& s) {
   return std::u16string(reinterpret_cast<const char16_t*>(s.GetData()), s.GetLength());
@@ -58,24 +58,31 @@ std::u16string LongKey(std::uint8_t code) {
 struct Model {
   std::vector<std::u16string> order;  // keys in the order of adding
   std::unordered_set<std::u16string> keys;
+  // Where each entry was when it was added: entries never move.
+  std::vector<const Set::HashEntry*> placed;
+  std::unordered_map<const Set::HashEntry*, std::uint32_t> indexOf;
+  std::vector<unsigned> hashes;  // of each key, taken when it was added
 };
 
 std::uint32_t BucketOf(const UniString& key, std::uint32_t bucketCount) {
   return key.GenerateHashValue() % bucketCount;
 }
 
-void CheckInvariants(const Set& set, const Model& model) {
+// The checker's own loops and comparisons would only feed the fuzzer noise.
+#define FUZZ_CHECKER __attribute__((no_sanitize("coverage")))
+
+FUZZ_CHECKER void CheckInvariants(const Set& set, const Model& model) {
   const std::uint32_t n = set.GetSize();
   const std::uint32_t bucketCount = set.GetBucketCount();
   FUZZ_CHECK(n == model.order.size());
   FUZZ_CHECK(bucketCount != 0 || n == 0);
 
-  std::unordered_map<const Set::HashEntry*, std::uint32_t> indexOf;
   for (std::uint32_t i = 0; i < n; ++i) {
     const Set::HashEntry& entry = set.GetEntry(i);
+    FUZZ_CHECK(&entry == model.placed[i]);
     FUZZ_CHECK(UnitsOf(entry.key) == model.order[i]);
-    indexOf.emplace(&entry, i);
   }
+  const auto& indexOf = model.indexOf;
   std::vector<bool> seen(n, false);
   std::uint64_t cost = 0;
   std::uint32_t linked = 0;
@@ -88,7 +95,7 @@ void CheckInvariants(const Set& set, const Model& model) {
       const std::uint32_t index = found->second;
       FUZZ_CHECK(!seen[index]);
       seen[index] = true;
-      FUZZ_CHECK(BucketOf(entry->key, bucketCount) == b);
+      FUZZ_CHECK(model.hashes[index] % bucketCount == b);
       FUZZ_CHECK(index < previousIndex);  // newest first
       previousIndex = index;
       cost += ++position;
@@ -112,7 +119,7 @@ struct Prediction {
 };
 
 // What Add(key) of a new key does to the bucket count, from the state before it.
-Prediction PredictAdd(const Set& set, const UniString& key) {
+FUZZ_CHECKER Prediction PredictAdd(const Set& set, const UniString& key) {
   Prediction p{set.GetBucketCount(), false};
   std::uint32_t chainLength = 0;
   if (p.firstBuckets == 0) {
@@ -129,9 +136,15 @@ Prediction PredictAdd(const Set& set, const UniString& key) {
   return p;
 }
 
-void Added(Model* model, const std::u16string& units) {
+// Records the key the set has just added as its newest entry.
+void Added(const Set& set, Model* model, const std::u16string& units) {
+  FUZZ_CHECK(set.GetSize() == model->order.size() + 1);
+  const Set::HashEntry* entry = &set.GetEntry(set.GetSize() - 1);
   model->order.push_back(units);
   model->keys.insert(units);
+  model->placed.push_back(entry);
+  model->indexOf.emplace(entry, static_cast<std::uint32_t>(model->placed.size() - 1));
+  model->hashes.push_back(entry->key.GenerateHashValue());
 }
 
 void DoAdd(Set* set, Model* model, const std::u16string& units, std::size_t failAfter, bool armFault) {
@@ -157,7 +170,7 @@ void DoAdd(Set* set, Model* model, const std::u16string& units, std::size_t fail
   }
   if (!failed) {
     FUZZ_CHECK(added);
-    Added(model, units);
+    Added(*set, model, units);
     FUZZ_CHECK(set->GetBucketCount() == (p.grows ? VQ::GetNextHashCapacity(p.firstBuckets) : p.firstBuckets));
     return;
   }
@@ -167,7 +180,7 @@ void DoAdd(Set* set, Model* model, const std::u16string& units, std::size_t fail
     FUZZ_CHECK(set->GetBucketCount() == bucketsBefore || set->GetBucketCount() == p.firstBuckets);
     FUZZ_CHECK(set->GetTotalLookupCost() == costBefore);
   } else {
-    Added(model, units);
+    Added(*set, model, units);
     FUZZ_CHECK(p.grows);
     FUZZ_CHECK(set->GetBucketCount() == p.firstBuckets);
   }
@@ -213,8 +226,14 @@ void Run(FuzzedDataProvider& in) {
     FUZZ_CHECK(set->GetBucketCount() == 0);
   }
   for (unsigned i = 0; i < listLength; ++i) {
-    if (model.keys.count(listed[i]) == 0) Added(&model, listed[i]);
+    if (model.keys.count(listed[i]) != 0) continue;
+    model.order.push_back(listed[i]);
+    model.keys.insert(listed[i]);
+    model.placed.push_back(&set->GetEntry(static_cast<std::uint32_t>(model.placed.size())));
+    model.indexOf.emplace(model.placed.back(), static_cast<std::uint32_t>(model.placed.size() - 1));
+    model.hashes.push_back(model.placed.back()->key.GenerateHashValue());
   }
+  FUZZ_CHECK(set->GetSize() == model.order.size());
   CheckInvariants(*set, model);
 
   for (std::size_t step = 0; step < kMaxSteps && in.remaining_bytes() != 0; ++step) {

@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "VQRootTesting.hpp"
-#include "assert_filter/AssertFilterTestSupport.hpp"
 #include "assert_filter/BoolPreference.hpp"
 #include "hostlibs/AllocationSweep.hpp"
 #include "host/VQRoot.hpp"
 
 namespace {
 
-using AssertTests::WritePreferences;
 using VQTesting::ReadBoolFault;
 
 const VQ::UniString kSection("RevitInOut", VQ_CHARCODE_SYSTEM);
@@ -25,7 +23,6 @@ class BoolPreferenceTest : public ::testing::Test {
 protected:
   void SetUp() override {
     VQTesting::ResetPreferenceControl();
-    WritePreferences("");
     live_ = VQTesting::LiveBlockCount();
   }
   void TearDown() override {
@@ -37,11 +34,11 @@ private:
   std::size_t live_ = 0;
 };
 
-TEST_F(BoolPreferenceTest, SecondGetAnswersFromTheCacheAfterTheFileChanged) {
-  WritePreferences("[RevitInOut]\nShowODAAsserts=true\n");
+TEST_F(BoolPreferenceTest, SecondGetAnswersFromTheCacheAfterTheStoreChanged) {
+  VQTesting::UseFixedPreferenceStore(0, true);
   OAH::BoolPreference record = MakeRecord(false);
   EXPECT_TRUE(record.Get());
-  WritePreferences("[RevitInOut]\nShowODAAsserts=false\n");
+  VQTesting::UseFixedPreferenceStore(0, false);
   EXPECT_TRUE(record.Get());
   EXPECT_EQ(VQTesting::OpenRootKeyCount(), 1u);
   EXPECT_EQ(VQTesting::CloseRootKeyCount(), 1u);
@@ -117,7 +114,7 @@ TEST_F(BoolPreferenceTest, AFailedReadClosesTheRootAndTheNextGetReadsAgain) {
 
 // Strings beyond the inline capacity, so that the copies and the narrow texts allocate.
 TEST_F(BoolPreferenceTest, AnyFailedAllocationLeavesNothingBehindAndTheRecordUnloaded) {
-  WritePreferences("[A section name past the inline capacity]\nA value name past the inline capacity=yes\n");
+  VQTesting::UseFixedPreferenceStore(0, true);
   const VQ::UniString section("A section name past the inline capacity", VQ_CHARCODE_SYSTEM);
   const VQ::UniString valueName("A value name past the inline capacity", VQ_CHARCODE_SYSTEM);
 
@@ -141,7 +138,7 @@ TEST_F(BoolPreferenceTest, AnyFailedAllocationLeavesNothingBehindAndTheRecordUnl
     if (!failed) break;
     ASSERT_LT(k, 10u);
   }
-  // Every failed Get left the record unloaded: the last one read the file.
+  // Every failed Get left the record unloaded: the last one read the store.
   EXPECT_TRUE(record.Get());
   const std::size_t opens = VQTesting::OpenRootKeyCount();
   EXPECT_TRUE(record.Get());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Arguments.hpp"
 #include "BuildStamps.hpp"
 #include "DebugOutputProbe.hpp"
 #include "ModuleLoader.hpp"
@@ -63,7 +65,9 @@ int RunAssert(const Host::ModuleExports& module, const std::vector<std::string>&
   int line = 0;
   if (!ParseLine(args[2], &line)) throw UsageError("LINE must be an integer: " + args[2]);
   InstallFilteringHandler(module);
-  OdAssert(args[0].c_str(), args[1].c_str(), line);
+  const std::string expression = Host::SystemText(args[0]);
+  const std::string path = Host::SystemText(args[1]);
+  OdAssert(expression.c_str(), path.c_str(), line);
   return 0;
 }
 
@@ -87,8 +91,8 @@ std::vector<Assertion> ReadAssertions(std::istream& in, const std::string& name)
       throw std::runtime_error(name + ":" + std::to_string(number) +
                                ": expected EXPRESSION<TAB>PATH<TAB>LINE");
     }
-    assertion.expression = text.substr(0, first);
-    assertion.path = text.substr(first + 1, second - first - 1);
+    assertion.expression = Host::SystemText(text.substr(0, first));
+    assertion.path = Host::SystemText(text.substr(first + 1, second - first - 1));
     assertions.push_back(std::move(assertion));
   }
   if (in.bad()) throw std::runtime_error("cannot read " + name);
@@ -101,7 +105,7 @@ int RunReplay(const Host::ModuleExports& module, const std::vector<std::string>&
   if (args.empty() || args[0] == "-") {
     assertions = ReadAssertions(std::cin, "standard input");
   } else {
-    std::ifstream file(args[0], std::ios::binary);
+    std::ifstream file(std::filesystem::u8path(args[0]), std::ios::binary);
     if (!file) throw std::runtime_error("cannot open " + args[0] + ": " + std::strerror(errno));
     assertions = ReadAssertions(file, args[0]);
   }
@@ -121,7 +125,7 @@ int RunReplay(const Host::ModuleExports& module, const std::vector<std::string>&
 
 int RunBugReport(const Host::ModuleExports& module, const std::vector<std::string>& args) {
   if (args.size() > 1) throw UsageError("bugreport takes at most one LOCATION");
-  const VQ::UniString location(args.empty() ? "" : args[0].c_str(), VQ_CHARCODE_SYSTEM);
+  const VQ::UniString location(args.empty() ? "" : args[0].c_str(), VQ_CHARCODE_UTF8);
   module.setupVQBugReport(location);
   const Host::ReporterSettings settings = Host::ReadReporterSettings();
   std::cout << "package version: " << settings.packageVersion.value_or("(not set)") << '\n'
@@ -141,7 +145,7 @@ int RunStamps(const std::string& modulePath, const std::vector<std::string>& arg
 }
 
 int Run(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = Host::ProgramArguments(argc, argv);
   std::string modulePath;
   std::size_t at = 0;
   while (at < args.size()) {

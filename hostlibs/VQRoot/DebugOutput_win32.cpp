@@ -1,0 +1,61 @@
+// Debug output and debugger detection on Windows. Each piece goes to standard error (the
+// C runtime's descriptor 2, so that a redirection of it is followed) and to the
+// debugger's output through OutputDebugStringA.
+#include <io.h>
+
+#include <cstring>
+
+#include <windows.h>
+
+#include "Platform.hpp"
+
+namespace VQ::Platform {
+
+namespace {
+
+HANDLE StandardError() noexcept {
+  const intptr_t handle = ::_get_osfhandle(2);
+  // -1 when descriptor 2 is closed; -2 when it is not tied to a stream (no console).
+  if (handle != -1 && handle != -2) return reinterpret_cast<HANDLE>(handle);
+  return ::GetStdHandle(STD_ERROR_HANDLE);
+}
+
+void WriteToStandardError(const char* text, std::size_t bytes) noexcept {
+  const HANDLE handle = StandardError();
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  // One WriteFile per piece: a piece from another thread never lands inside this one.
+  // Bytes go out unchanged, without the C runtime's text-mode newline translation.
+  while (bytes > 0) {
+    const DWORD chunk = bytes > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes);
+    DWORD written = 0;
+    if (!::WriteFile(handle, text, chunk, &written, nullptr) || written == 0) return;
+    text += written;
+    bytes -= written;
+  }
+}
+
+void WriteToDebugger(const char* text, std::size_t bytes) noexcept {
+  // OutputDebugStringA takes zero-terminated text; longer pieces go in parts.
+  char part[1024];
+  while (bytes > 0) {
+    const std::size_t size = bytes < sizeof part - 1 ? bytes : sizeof part - 1;
+    std::memcpy(part, text, size);
+    part[size] = '\0';
+    ::OutputDebugStringA(part);
+    text += size;
+    bytes -= size;
+  }
+}
+
+}  // namespace
+
+void WriteDebugOutput(const char* text, std::size_t bytes) noexcept {
+  WriteToStandardError(text, bytes);
+  WriteToDebugger(text, bytes);
+}
+
+bool IsDebuggerAttached() noexcept { return ::IsDebuggerPresent() != FALSE; }
+
+void BreakIntoDebugger() noexcept { ::DebugBreak(); }
+
+}  // namespace VQ::Platform

@@ -1,0 +1,160 @@
+// The version file's XML through XmlLite, the system's pull parser. DTD processing is
+// prohibited, so a document type declaration fails the read before any entity could be
+// expanded; the checks XmlLite leaves to its caller (one root, nothing but whitespace
+// outside it) are made here, so that the answers match the other platforms' reader.
+#include <cwchar>
+#include <utility>
+
+#include <windows.h>
+
+#include <objidl.h>
+#include <shlwapi.h>
+#include <xmllite.h>
+
+#include "VersionXml.hpp"
+
+namespace SU {
+namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(unsigned short), "UTF-16 wchar_t");
+
+// Owns one COM reference.
+template <class Interface>
+class Com {
+public:
+  Com() noexcept = default;
+  explicit Com(Interface* pointer) noexcept : pointer_(pointer) {}
+  Com(const Com&) = delete;
+  Com& operator=(const Com&) = delete;
+  ~Com() {
+    if (pointer_ != nullptr) pointer_->Release();
+  }
+  Interface* Get() const noexcept { return pointer_; }
+  Interface* operator->() const noexcept { return pointer_; }
+  Interface** Out() noexcept { return &pointer_; }
+
+private:
+  Interface* pointer_ = nullptr;
+};
+
+void ThrowIfOutOfMemory(HRESULT result) {
+  if (result == E_OUTOFMEMORY) throw VQ::OutOfMemoryException();
+}
+
+VQ::UniString Value(IXmlReader* reader) {
+  const wchar_t* value = nullptr;
+  UINT length = 0;
+  if (FAILED(reader->GetValue(&value, &length)) || value == nullptr) return VQ::UniString();
+  return VQ::UniString(reinterpret_cast<const unsigned short*>(value), length);
+}
+
+bool NameIs(IXmlReader* reader, const wchar_t* wanted) {
+  const wchar_t* name = nullptr;
+  UINT length = 0;
+  if (FAILED(reader->GetQualifiedName(&name, &length)) || name == nullptr) return false;
+  return std::wcslen(wanted) == length && std::wmemcmp(name, wanted, length) == 0;
+}
+
+struct Field {
+  const wchar_t* name;
+  VQ::UniString* text;
+  bool seen;
+};
+
+}  // namespace
+
+bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts) {
+  if (size > 0xFFFFFFFFu) return false;
+  Com<IStream> stream(::SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes),
+                                          static_cast<UINT>(size)));
+  if (stream.Get() == nullptr) throw VQ::OutOfMemoryException();
+
+  Com<IXmlReader> reader;
+  HRESULT result = ::CreateXmlReader(__uuidof(IXmlReader), reinterpret_cast<void**>(reader.Out()),
+                                     nullptr);
+  ThrowIfOutOfMemory(result);
+  if (FAILED(result)) return false;
+  result = reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit);
+  if (FAILED(result)) return false;
+
+  // The bytes are UTF-8 (checked before): that is forced, whatever a declaration says.
+  Com<IUnknown> input;
+  result = ::CreateXmlReaderInputWithEncodingName(stream.Get(), nullptr, L"utf-8", FALSE, nullptr,
+                                                  input.Out());
+  ThrowIfOutOfMemory(result);
+  if (FAILED(result)) return false;
+  result = reader->SetInput(input.Get());
+  ThrowIfOutOfMemory(result);
+  if (FAILED(result)) return false;
+
+  // Collected aside: a document that fails late leaves *texts as it was.
+  VersionTexts found;
+  Field fields[] = {
+      {L"CodeName", &found.codeName, false},
+      {L"ProductType", &found.productType, false},
+      {L"LanguageCode", &found.languageCode, false},
+      {L"ShortVersionString", &found.shortVersionString, false},
+      {L"BuildNum", &found.buildNum, false},
+      {L"ProjectBuildNum", &found.projectBuildNum, false},
+      {L"PrivateBuild", &found.privateBuild, false},
+      {L"InternalProjectName", &found.internalProjectName, false},
+  };
+
+  // depth: open elements around the current node. 1 is inside <ProductVersion>, 2 inside
+  // one of its children, where `current` (if any) collects the text.
+  int depth = 0;
+  bool rootSeen = false;
+  Field* current = nullptr;
+  XmlNodeType type = XmlNodeType_None;
+  while ((result = reader->Read(&type)) == S_OK) {
+    switch (type) {
+      case XmlNodeType_Element: {
+        if (depth == 0) {
+          if (rootSeen || !NameIs(reader.Get(), L"ProductVersion")) return false;
+          rootSeen = true;
+        } else if (depth == 1) {
+          for (Field& field : fields) {
+            if (field.seen || !NameIs(reader.Get(), field.name)) continue;
+            field.seen = true;
+            current = &field;
+            break;
+          }
+        }
+        if (reader->IsEmptyElement()) {
+          if (depth == 1) current = nullptr;
+        } else {
+          ++depth;
+        }
+        break;
+      }
+      case XmlNodeType_EndElement:
+        if (depth == 0) return false;
+        --depth;
+        if (depth == 1) current = nullptr;
+        break;
+      case XmlNodeType_Text:
+      case XmlNodeType_CDATA:
+      case XmlNodeType_Whitespace:
+        if (depth == 0 && type != XmlNodeType_Whitespace) return false;
+        if (depth == 2 && current != nullptr) {
+          const VQ::UniString part = Value(reader.Get());
+          if (current->text->IsEmpty()) {
+            *current->text = part;
+          } else {
+            current->text->Append(part, 0, VQ::UniString::kWholeRange);
+          }
+        }
+        break;
+      case XmlNodeType_DocumentType:
+        return false;
+      default:  // declaration, comments, processing instructions
+        break;
+    }
+  }
+  ThrowIfOutOfMemory(result);
+  if (FAILED(result) || !rootSeen || depth != 0) return false;
+  *texts = std::move(found);
+  return true;
+}
+
+}  // namespace SU

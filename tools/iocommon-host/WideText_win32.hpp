@@ -1,0 +1,23 @@
+// UTF-8 and UTF-16 on Windows, for the driver's calls of the wide system functions.
+#pragma once
+
+#include <string>
+
+#include <windows.h>
+
+namespace Host {
+
+// Ill-formed input becomes U+FFFD; neither throws for it.
+std::wstring WideFromUtf8(const std::string& utf8);
+std::string Utf8FromWide(const wchar_t* wide, std::size_t length);
+inline std::string Utf8FromWide(const std::wstring& wide) {
+  return Utf8FromWide(wide.data(), wide.size());
+}
+
+// The system's one-line text for an error code, as UTF-8.
+std::string SystemErrorText(DWORD error);
+
+// The running program's file.
+std::wstring ExecutablePathW();
+
+}  // namespace Host

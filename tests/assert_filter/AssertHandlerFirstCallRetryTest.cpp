@@ -19,6 +19,16 @@ using namespace AssertTests;
 
 constexpr std::size_t kThreads = 32;
 
+// GCC's ThreadSanitizer runtime does not wake the threads that wait for a static's
+// initialisation when that initialisation ends with an exception: they would sleep for
+// good (the plain runtime and clang's sanitizer wake them). Under it the failing call
+// runs before the others start, and only the retry races.
+#if defined(__SANITIZE_THREAD__) && !defined(__clang__)
+constexpr bool kWaitersWakeAfterAFailure = false;
+#else
+constexpr bool kWaitersWakeAfterAFailure = true;
+#endif
+
 TEST(AssertHandlerFirstCallRetryTest, AFailedInitialisationIsRetriedOnceByAnotherThread) {
   VQTesting::ResetPreferenceControl();
   VQTesting::UseFixedPreferenceStore(0, true);
@@ -28,15 +38,21 @@ TEST(AssertHandlerFirstCallRetryTest, AFailedInitialisationIsRetriedOnceByAnothe
 
   std::atomic<int> failedLine{-1};
   std::atomic<std::size_t> exceptions{0};
+  const auto raise = [&](std::size_t i) {
+    try {
+      OdAssert("value != nullptr", "C:\\ODA\\BimRv\\BmThreaded.cpp", static_cast<int>(i));
+    } catch (const std::runtime_error&) {
+      exceptions.fetch_add(1);
+      failedLine.store(static_cast<int>(i));
+    }
+  };
   const Output output = Observe([&] {
-    RunTogether(kThreads, [&](std::size_t i) {
-      try {
-        OdAssert("value != nullptr", "C:\\ODA\\BimRv\\BmThreaded.cpp", static_cast<int>(i));
-      } catch (const std::runtime_error&) {
-        exceptions.fetch_add(1);
-        failedLine.store(static_cast<int>(i));
-      }
-    });
+    if (kWaitersWakeAfterAFailure) {
+      RunTogether(kThreads, raise);
+    } else {
+      raise(0);
+      RunTogether(kThreads - 1, [&](std::size_t i) { raise(i + 1); });
+    }
   });
 
   EXPECT_EQ(exceptions.load(), 1u);

@@ -21,3 +21,25 @@ void operator delete[](void* block) noexcept { VQ::MemoryManager::Free(block); }
 void operator delete(void* block, std::size_t) noexcept { VQ::MemoryManager::Free(block); }
 
 void operator delete[](void* block, std::size_t) noexcept { VQ::MemoryManager::Free(block); }
+
+// The non-throwing forms, so that no form of new inside the module can hand out a block
+// that the deallocation functions above would give to the wrong allocator.
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(bytes);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void* operator new[](std::size_t bytes, const std::nothrow_t& tag) noexcept {
+  return operator new(bytes, tag);
+}
+
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+  VQ::MemoryManager::Free(block);
+}
+
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+  VQ::MemoryManager::Free(block);
+}

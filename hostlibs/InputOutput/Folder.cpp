@@ -59,7 +59,7 @@ std::int32_t Folder::Open(OnNotFound onNotFound) const {
   if (!location_.usable_ || location_.path_.IsEmpty()) return kFolderUnusableLocation;
   // Nothing resolves "..": a location built from outside text must not climb out of the
   // place its caller meant.
-  if (HasParentReference(location_.path_)) return kFolderParentReference;
+  if (HasParentReference(location_.path_.GetData(), location_.path_.GetLength())) return kFolderParentReference;
 
   const VQ::UniString path = location_.GetPathText();
   const Platform::Entry entry = Platform::Probe(path);

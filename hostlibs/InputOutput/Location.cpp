@@ -1,3 +1,5 @@
+#include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "InputOutputCodes.hpp"
@@ -9,7 +11,20 @@ namespace IO {
 Location::Location() noexcept : path_(), rootLength_(0), usable_(true) {}
 
 Location::Location(const char* path) : Location() {
-  if (path != nullptr) AssignPathText(VQ::UniString(path, VQ_CHARCODE_SYSTEM));
+  if (path == nullptr) return;
+  const std::size_t bytes = std::strlen(path);
+  if (bytes > 0xFFFFFFFFu - kNormalisedSlack) throw std::length_error("IO::Location: path too long");
+  // ASCII needs no conversion: it is parsed straight into the location's own text.
+  const std::uint32_t length = static_cast<std::uint32_t>(bytes);
+  unsigned short* const out = path_.Extend(length + kNormalisedSlack);
+  const std::uint32_t written = NormaliseNarrowPath(path, length, out, &rootLength_);
+  if (written != kNotAscii) {
+    path_.Truncate(written);
+    return;
+  }
+  path_.Truncate(0);
+  rootLength_ = 0;
+  AssignPathText(VQ::UniString(path, VQ_CHARCODE_SYSTEM));
 }
 
 Location::Location(const Location& other)
@@ -17,7 +32,6 @@ Location::Location(const Location& other)
 
 Location::Location(Location&& other) noexcept
     : path_(std::move(other.path_)), rootLength_(other.rootLength_), usable_(other.usable_) {
-  other.path_ = VQ::UniString();
   other.rootLength_ = 0;
   other.usable_ = true;
 }
@@ -36,7 +50,6 @@ Location& Location::operator=(Location&& other) noexcept {
     path_ = std::move(other.path_);
     rootLength_ = other.rootLength_;
     usable_ = other.usable_;
-    other.path_ = VQ::UniString();
     other.rootLength_ = 0;
     other.usable_ = true;
   }
@@ -46,23 +59,24 @@ Location& Location::operator=(Location&& other) noexcept {
 Location::~Location() = default;
 
 void Location::AssignPathText(const VQ::UniString& text) {
-  ParsedPath parsed = ParsePath(text.GetData(), text.GetLength());
-  path_ = std::move(parsed.text);
-  rootLength_ = parsed.rootLength;
+  // Parsed aside, so that a failure leaves the location as it was.
+  Text parsed;
+  std::uint32_t rootLength = 0;
+  unsigned short* const out = parsed.Extend(text.GetLength() + kNormalisedSlack);
+  parsed.Truncate(NormalisePath(text.GetData(), text.GetLength(), out, &rootLength));
+  path_ = std::move(parsed);
+  rootLength_ = rootLength;
   usable_ = true;
 }
 
 void Location::MakeUnusable() noexcept {
-  path_ = VQ::UniString();
+  path_ = Text();
   rootLength_ = 0;
   usable_ = false;
 }
 
 std::uint32_t Location::LastComponentStart() const noexcept {
-  const unsigned short* units = path_.GetData();
-  std::uint32_t start = path_.GetLength();
-  while (start > rootLength_ && units[start - 1] != kInternalSeparator) --start;
-  return start;
+  return ComponentStartBefore(path_.GetData(), rootLength_, path_.GetLength());
 }
 
 int Location::AppendToLocal(const Name& name) {
@@ -72,16 +86,12 @@ int Location::AppendToLocal(const Name& name) {
     MakeUnusable();
     return kLocationInvalidName;
   }
-  // Built aside and moved in, so that a failed allocation leaves the location as it was.
-  if (HasComponents()) {
-    static const unsigned short kSeparatorText[] = {kInternalSeparator, 0};
-    const VQ::UniString separator(kSeparatorText);
-    VQ::UniString joined(path_ + separator + name.text);
-    path_ = std::move(joined);
-  } else {
-    VQ::UniString joined(path_ + name.text);
-    path_ = std::move(joined);
-  }
+  // Extend fails before it changes anything, and nothing after it can fail.
+  const std::uint32_t separator = HasComponents() ? 1 : 0;
+  const std::uint32_t count = name.text.GetLength();
+  unsigned short* out = path_.Extend(separator + count);
+  if (separator != 0) *out++ = kInternalSeparator;
+  std::memcpy(out, name.text.GetData(), std::size_t{count} * sizeof(unsigned short));
   return kLocationDone;
 }
 
@@ -91,8 +101,7 @@ int Location::DeleteLastLocalName() {
   const std::uint32_t start = LastComponentStart();
   // Drops the separator before the component too, but never a part of the root.
   const std::uint32_t kept = start > rootLength_ ? start - 1 : rootLength_;
-  VQ::UniString shorter(path_, 0, kept);
-  path_ = std::move(shorter);
+  path_.Truncate(kept);
   return kLocationDone;
 }
 
@@ -100,7 +109,8 @@ int Location::GetLastLocalName(Name* name) const {
   if (name == nullptr) return kLocationNoOutput;
   if (!usable_) return kLocationUnusable;
   if (!HasComponents()) return kLocationNoComponent;
-  VQ::UniString last(path_, LastComponentStart(), VQ::UniString::kWholeRange);
+  const std::uint32_t start = LastComponentStart();
+  VQ::UniString last(path_.GetData() + start, path_.GetLength() - start);
   name->text = std::move(last);
   return kLocationDone;
 }

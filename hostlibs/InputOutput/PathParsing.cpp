@@ -1,41 +1,60 @@
 #include "PathParsing.hpp"
 
-#include "ManagedArray.hpp"
+#include <cstring>
+
+// x86-64 always has SSE2; elsewhere the portable loops below do the same work.
+#if defined(__SSE2__) || defined(_M_X64)
+#  include <emmintrin.h>
+#  define IO_PATH_SSE2 1
+#endif
 
 namespace IO {
 namespace {
 
-bool IsSeparator(unsigned short unit) noexcept { return unit == '/' || unit == '\\'; }
+// Units of either source kind, compared as code units.
+inline unsigned short UnitOf(unsigned short unit) noexcept { return unit; }
+inline unsigned short UnitOf(char byte) noexcept {
+  return static_cast<unsigned short>(static_cast<unsigned char>(byte));
+}
 
-bool IsAsciiLetter(unsigned short unit) noexcept {
-  return (unit >= 'A' && unit <= 'Z') || (unit >= 'a' && unit <= 'z');
+template <class Unit>
+bool IsSeparator(Unit unit) noexcept {
+  return UnitOf(unit) == '/' || UnitOf(unit) == '\\';
+}
+
+template <class Unit>
+bool IsAsciiLetter(Unit unit) noexcept {
+  const unsigned short u = UnitOf(unit);
+  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
 }
 
 // Appends units to a buffer sized by the caller, which never overruns: the normalised
-// form is at most two units longer than its source.
+// form is at most kNormalisedSlack units longer than its source.
 class Output {
 public:
   explicit Output(unsigned short* units) noexcept : units_(units) {}
   void Put(unsigned short unit) noexcept { units_[length_++] = unit; }
-  void Put(const unsigned short* units, std::uint32_t count) noexcept {
-    for (std::uint32_t i = 0; i < count; ++i) Put(units[i]);
+  template <class Unit>
+  void Put(const Unit* units, std::uint32_t count) noexcept {
+    unsigned short* const out = units_ + length_;
+    for (std::uint32_t i = 0; i < count; ++i) out[i] = UnitOf(units[i]);
+    length_ += count;
   }
   std::uint32_t Length() const noexcept { return length_; }
-  const unsigned short* Units() const noexcept { return units_; }
 
 private:
   unsigned short* units_;
   std::uint32_t length_ = 0;
 };
 
+template <class Unit>
 class Input {
 public:
-  Input(const unsigned short* units, std::uint32_t length) noexcept
-      : units_(units), length_(length) {}
+  Input(const Unit* units, std::uint32_t length) noexcept : units_(units), length_(length) {}
   bool AtEnd() const noexcept { return position_ >= length_; }
   bool Has(std::uint32_t offset) const noexcept { return position_ + offset < length_; }
   bool At(std::uint32_t offset, unsigned short unit) const noexcept {
-    return Has(offset) && units_[position_ + offset] == unit;
+    return Has(offset) && UnitOf(units_[position_ + offset]) == unit;
   }
   bool SeparatorAt(std::uint32_t offset) const noexcept {
     return Has(offset) && IsSeparator(units_[position_ + offset]);
@@ -43,25 +62,27 @@ public:
   bool LetterAt(std::uint32_t offset) const noexcept {
     return Has(offset) && IsAsciiLetter(units_[position_ + offset]);
   }
-  unsigned short Take() noexcept { return units_[position_++]; }
+  unsigned short Take() noexcept { return UnitOf(units_[position_++]); }
+  std::uint32_t Position() const noexcept { return position_; }
   void SkipSeparators() noexcept {
-    while (!AtEnd() && IsSeparator(units_[position_])) ++position_;
+    while (position_ < length_ && IsSeparator(units_[position_])) ++position_;
   }
   // The units up to the next separator (possibly none); *count receives their number.
-  const unsigned short* TakeComponent(std::uint32_t* count) noexcept {
+  const Unit* TakeComponent(std::uint32_t* count) noexcept {
     const std::uint32_t start = position_;
-    while (!AtEnd() && !IsSeparator(units_[position_])) ++position_;
+    while (position_ < length_ && !IsSeparator(units_[position_])) ++position_;
     *count = position_ - start;
     return units_ + start;
   }
 
 private:
-  const unsigned short* units_;
+  const Unit* units_;
   std::uint32_t length_;
   std::uint32_t position_ = 0;
 };
 
-void ParseRoot(Input& in, Output& out) noexcept {
+template <class Unit>
+void ParseRoot(Input<Unit>& in, Output& out) noexcept {
   if (in.LetterAt(0) && in.At(1, ':')) {
     out.Put(in.Take());
     out.Put(in.Take());
@@ -75,12 +96,12 @@ void ParseRoot(Input& in, Output& out) noexcept {
     in.SkipSeparators();
     out.Put(kInternalSeparator);
     out.Put(kInternalSeparator);
-    const unsigned short* server = in.TakeComponent(&count);
+    const Unit* server = in.TakeComponent(&count);
     out.Put(server, count);
     out.Put(kInternalSeparator);
     in.SkipSeparators();
     if (!in.AtEnd()) {
-      const unsigned short* share = in.TakeComponent(&count);
+      const Unit* share = in.TakeComponent(&count);
       out.Put(share, count);
       out.Put(kInternalSeparator);
       in.SkipSeparators();
@@ -94,33 +115,216 @@ void ParseRoot(Input& in, Output& out) noexcept {
   }
 }
 
-}  // namespace
+// Whether the text behind the root (which never starts with a separator) differs from
+// its normalised form by more than the spelling of its separators. Seen as "/" + rest +
+// "/", that is when it holds "//" (an empty component, or a separator at its end) or
+// "/./" (a "." component). The loop over the inside is branch-free, so the compiler
+// vectorises it.
+template <class Unit>
+bool NeedsNormalising(const Unit* rest, std::uint32_t count) noexcept {
+  if (count == 0) return false;
+  // 1 or 0, computed without branches and in the width of a unit, so that the
+  // compiler's vector lanes stay as narrow as the text's.
+  const auto separator = [rest](std::uint32_t i) -> Unit {
+    return static_cast<Unit>((rest[i] == static_cast<Unit>('/')) | (rest[i] == static_cast<Unit>('\\')));
+  };
+  const auto dot = [rest](std::uint32_t i) -> Unit {
+    return static_cast<Unit>(rest[i] == static_cast<Unit>('.'));
+  };
+  // Against the separator behind the end.
+  Unit found = static_cast<Unit>(separator(count - 1) |
+                                 (dot(count - 1) & (count == 1 ? Unit{1} : separator(count - 2))));
+  // Against the separator before the start: the first unit is never one.
+  if (count >= 2) found = static_cast<Unit>(found | (separator(1) & dot(0)));
+  for (std::uint32_t i = 2; i < count; ++i) {
+    found = static_cast<Unit>(found | (separator(i) & (separator(i - 1) | (dot(i - 1) & separator(i - 2)))));
+  }
+  return found != 0;
+}
 
-ParsedPath ParsePath(const unsigned short* units, std::uint32_t length) {
-  ManagedArray<unsigned short> buffer(static_cast<std::size_t>(length) + 2);
-  Input in(units, length);
-  Output out(buffer.Get());
+template <class Unit>
+void CopyWithInternalSeparators(const Unit* units, std::uint32_t count, unsigned short* out) noexcept {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    out[i] = UnitOf(units[i]) == '\\' ? kInternalSeparator : UnitOf(units[i]);
+  }
+}
 
-  ParseRoot(in, out);
-  const std::uint32_t rootLength = out.Length();
+// The components behind the root, each behind one separator; empty and "." ones dropped.
+template <class Unit>
+std::uint32_t NormaliseComponents(Input<Unit>& in, Output& out, std::uint32_t root) noexcept {
   while (!in.AtEnd()) {
     in.SkipSeparators();
     std::uint32_t count = 0;
-    const unsigned short* component = in.TakeComponent(&count);
-    if (count == 0 || (count == 1 && component[0] == '.')) continue;
-    if (out.Length() > rootLength) out.Put(kInternalSeparator);
+    const Unit* component = in.TakeComponent(&count);
+    if (count == 0 || (count == 1 && UnitOf(component[0]) == '.')) continue;
+    if (out.Length() > root) out.Put(kInternalSeparator);
     out.Put(component, count);
   }
-
-  ParsedPath parsed;
-  parsed.text = VQ::UniString(out.Units(), out.Length());
-  parsed.rootLength = rootLength;
-  return parsed;
+  return out.Length();
 }
 
-bool HasParentReference(const VQ::UniString& text) noexcept {
-  const unsigned short* units = text.GetData();
-  const std::uint32_t length = text.GetLength();
+#if !defined(IO_PATH_SSE2)
+bool IsAscii(const char* text, std::size_t bytes) noexcept {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; bytes - i >= sizeof seen; i += sizeof seen) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    seen |= word;
+  }
+  for (; i < bytes; ++i) seen |= static_cast<unsigned char>(text[i]);
+  return (seen & kHighBits) == 0;
+}
+#endif
+
+#if defined(IO_PATH_SSE2)
+enum class RestKind { Copied, Irregular, NotAscii };
+
+// One 16-byte chunk of the text behind the root: masks of its separators, dots and bytes
+// above 0x7F (bit i for byte i), and its bytes with '\\' made '/' widened into 16 units.
+struct Chunk {
+  unsigned separators;
+  unsigned dots;
+  unsigned high;
+  __m128i low;
+  __m128i highHalf;
+};
+
+inline Chunk ReadChunk(__m128i bytes) noexcept {
+  const __m128i slash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/'));
+  const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+  const __m128i dot = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'));
+  // '\\' ^ ('\\' ^ '/') == '/'.
+  const __m128i respelled =
+      _mm_xor_si128(bytes, _mm_and_si128(backslash, _mm_set1_epi8('\\' ^ '/')));
+  const __m128i zero = _mm_setzero_si128();
+  return Chunk{static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(slash, backslash))),
+               static_cast<unsigned>(_mm_movemask_epi8(dot)),
+               static_cast<unsigned>(_mm_movemask_epi8(bytes)),
+               _mm_unpacklo_epi8(respelled, zero), _mm_unpackhi_epi8(respelled, zero)};
+}
+
+// The test of NeedsNormalising, sixteen bytes at a time, with the bytes copied out as it
+// goes; out has room for count units. The last window ends at the text's end (it may
+// overlap the chunk before it: testing and copying a byte twice changes nothing), so no
+// read passes the end, and no chunk is assembled in memory. Rests shorter than a window
+// take the portable loops.
+RestKind CopyAsciiRest(const char* rest, std::uint32_t count, unsigned short* out) noexcept {
+  if (count < 16) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (static_cast<unsigned char>(rest[i]) >= 0x80) return RestKind::NotAscii;
+    }
+    if (NeedsNormalising(rest, count)) return RestKind::Irregular;
+    CopyWithInternalSeparators(rest, count, out);
+    return RestKind::Copied;
+  }
+  unsigned previousSeparator = 1;  // the separator before the start
+  unsigned previousDot = 0;
+  unsigned secondSeparator = 0;    // the byte two before the chunk
+  unsigned irregular = 0;
+  unsigned high = 0;
+  // separators may carry bit 16: the separator behind the end.
+  const auto account = [&](unsigned separators, const Chunk& chunk) {
+    const unsigned before = (separators << 1) | previousSeparator;
+    const unsigned twoBefore = (separators << 2) | (previousSeparator << 1) | secondSeparator;
+    const unsigned dotBefore = (chunk.dots << 1) | previousDot;
+    irregular |= separators & (before | (dotBefore & twoBefore));
+    high |= chunk.high;
+    secondSeparator = (separators >> 14) & 1u;
+    previousSeparator = (separators >> 15) & 1u;
+    previousDot = (chunk.dots >> 15) & 1u;
+  };
+  const auto store = [out](std::uint32_t at, const Chunk& chunk) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), chunk.low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 8), chunk.highHalf);
+  };
+  std::uint32_t i = 0;
+  for (; count - i > 16; i += 16) {
+    const Chunk chunk = ReadChunk(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rest + i)));
+    account(chunk.separators, chunk);
+    store(i, chunk);
+  }
+  const std::uint32_t last = count - 16;
+  const auto separatorAt = [rest](std::uint32_t at) -> unsigned {
+    return static_cast<unsigned>(rest[at] == '/') | static_cast<unsigned>(rest[at] == '\\');
+  };
+  // The window's own two bytes before it (the start's separator when there are none).
+  previousSeparator = last >= 1 ? separatorAt(last - 1) : 1u;
+  secondSeparator = last >= 2 ? separatorAt(last - 2) : (last == 1 ? 1u : 0u);
+  previousDot = last >= 1 ? static_cast<unsigned>(rest[last - 1] == '.') : 0u;
+  const Chunk chunk = ReadChunk(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rest + last)));
+  account(chunk.separators | (1u << 16), chunk);
+  if (high != 0) return RestKind::NotAscii;
+  if (irregular != 0) return RestKind::Irregular;
+  store(last, chunk);
+  return RestKind::Copied;
+}
+#endif
+
+}  // namespace
+
+std::uint32_t NormalisePath(const unsigned short* units, std::uint32_t length, unsigned short* out,
+                            std::uint32_t* rootLength) noexcept {
+  Input<unsigned short> in(units, length);
+  Output o(out);
+  ParseRoot(in, o);
+  const std::uint32_t root = o.Length();
+  *rootLength = root;
+  // Most paths are already in normal form but for the kind of separator: copied as they
+  // stand, in one pass.
+  const std::uint32_t start = in.Position();
+  if (!NeedsNormalising(units + start, length - start)) {
+    CopyWithInternalSeparators(units + start, length - start, out + root);
+    return root + (length - start);
+  }
+  return NormaliseComponents(in, o, root);
+}
+
+std::uint32_t NormaliseNarrowPath(const char* text, std::uint32_t length, unsigned short* out,
+                                  std::uint32_t* rootLength) noexcept {
+  Input<char> in(text, length);
+  Output o(out);
+  ParseRoot(in, o);
+  const std::uint32_t root = o.Length();
+  *rootLength = root;
+  const std::uint32_t start = in.Position();
+  for (std::uint32_t i = 0; i < start; ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return kNotAscii;
+  }
+#if defined(IO_PATH_SSE2)
+  switch (CopyAsciiRest(text + start, length - start, out + root)) {
+    case RestKind::Copied: return root + (length - start);
+    case RestKind::NotAscii: return kNotAscii;
+    case RestKind::Irregular: break;
+  }
+#else
+  if (!IsAscii(text + start, length - start)) return kNotAscii;
+  if (!NeedsNormalising(text + start, length - start)) {
+    CopyWithInternalSeparators(text + start, length - start, out + root);
+    return root + (length - start);
+  }
+#endif
+  return NormaliseComponents(in, o, root);
+}
+
+std::uint32_t ComponentStartBefore(const unsigned short* units, std::uint32_t from,
+                                   std::uint32_t end) noexcept {
+#if defined(IO_PATH_SSE2)
+  // Eight units at a time while none of them is a separator; the group that holds one is
+  // searched unit by unit below.
+  const __m128i separator = _mm_set1_epi16(static_cast<short>(kInternalSeparator));
+  while (end - from >= 8) {
+    const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + end - 8));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(group, separator)) != 0) break;
+    end -= 8;
+  }
+#endif
+  while (end > from && units[end - 1] != kInternalSeparator) --end;
+  return end;
+}
+
+bool HasParentReference(const unsigned short* units, std::uint32_t length) noexcept {
   std::uint32_t start = 0;
   for (std::uint32_t i = 0; i <= length; ++i) {
     if (i == length || units[i] == kInternalSeparator) {

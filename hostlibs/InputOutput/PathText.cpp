@@ -48,7 +48,9 @@ int WritePath(const VQ::UniString& pathText, bool usable, CString<256>* buffer, 
 
 VQ::UniString Location::GetPathText() const {
   if (!usable_) return VQ::UniString();
-  if (Platform::kSeparator == kInternalSeparator) return path_;
+  if (Platform::kSeparator == kInternalSeparator) {
+    return VQ::UniString(path_.GetData(), path_.GetLength());
+  }
   const std::uint32_t length = path_.GetLength();
   ManagedArray<unsigned short> units(length);
   const unsigned short* source = path_.GetData();

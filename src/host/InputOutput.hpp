@@ -86,6 +86,40 @@ private:
   friend class Folder;
   friend class FileSystem;
 
+  // A location's text: up to kInlineUnits units inside the object, so that a location
+  // made from a typical source or document path allocates nothing; longer texts in one
+  // block from VQ::MemoryManager. Not zero-terminated.
+  class Text {
+  public:
+    static constexpr std::uint32_t kInlineUnits = 124;
+
+    Text() noexcept : length_(0), capacity_(kInlineUnits) {}
+    Text(const Text& other);
+    Text(Text&& other) noexcept;  // leaves other empty
+    Text& operator=(const Text& other);
+    Text& operator=(Text&& other) noexcept;  // leaves other empty
+    ~Text();
+
+    const unsigned short* GetData() const noexcept {
+      return capacity_ <= kInlineUnits ? inline_ : heap_;
+    }
+    std::uint32_t GetLength() const noexcept { return length_; }
+    bool IsEmpty() const noexcept { return length_ == 0; }
+    // Lengthens the text by `count` units, for the caller to write, and returns the
+    // first of them. Throws before anything changes when the room cannot be had.
+    unsigned short* Extend(std::uint32_t count);
+    // Keeps the first `length` units (at most the length).
+    void Truncate(std::uint32_t length) noexcept { length_ = length; }
+
+  private:
+    std::uint32_t length_;
+    std::uint32_t capacity_;  // kInlineUnits or less: the text is in inline_
+    union {
+      unsigned short inline_[kInlineUnits];
+      unsigned short* heap_;
+    };
+  };
+
   // Replaces the content with the parsed form of a UTF-16 path text.
   void AssignPathText(const VQ::UniString& text);
   void MakeUnusable() noexcept;
@@ -97,7 +131,7 @@ private:
   // inside), then the components joined by '/'. Components are never empty, never "."
   // and hold no separator, so the text splits back unambiguously. rootLength_ units of
   // path_ form the root. An unusable location holds no text.
-  VQ::UniString path_;
+  Text path_;
   std::uint32_t rootLength_;
   bool usable_;
 };

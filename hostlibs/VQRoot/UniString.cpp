@@ -14,22 +14,18 @@ namespace VQ {
 
 namespace Detail {
 
-std::uint32_t StringLength(std::size_t length) {
-  if (length > kMaxStringLength) throw std::length_error("VQ::UniString: text too long");
-  return static_cast<std::uint32_t>(length);
-}
-
-std::uint32_t StringLength(std::uint32_t a, std::size_t b) {
-  if (b > kMaxStringLength - a) throw std::length_error("VQ::UniString: text too long");
-  return static_cast<std::uint32_t>(a + b);
-}
+void ThrowTextTooLong() { throw std::length_error("VQ::UniString: text too long"); }
 
 }  // namespace Detail
 
+using Detail::CopyUnits;
+
 namespace {
 
-void CopyUnits(unsigned short* to, const unsigned short* from, std::uint32_t count) noexcept {
-  if (count != 0) std::memcpy(to, from, std::size_t{count} * sizeof(unsigned short));
+// An inline text is moved or copied whole, buffer and all: a copy of fixed size needs no
+// call, and the units behind the length are never read as text.
+void CopyInline(unsigned short* to, const unsigned short* from) noexcept {
+  std::memcpy(to, from, UniString::kInlineCapacity * sizeof(unsigned short));
 }
 
 }  // namespace
@@ -55,6 +51,11 @@ UniString::UniString(const UniString& source, std::uint32_t start, std::uint32_t
 }
 
 UniString::UniString(const UniString& other) : UniString() {
+  if (other.capacity_ <= kInlineCapacity) {
+    CopyInline(inline_, other.inline_);
+    length_ = other.length_;
+    return;
+  }
   Assign(other.GetData(), other.length_);
 }
 
@@ -63,7 +64,7 @@ UniString::UniString(UniString&& other) noexcept : length_(other.length_), capac
     heap_ = other.heap_;
     other.capacity_ = kInlineCapacity;
   } else {
-    CopyUnits(inline_, other.inline_, other.length_);
+    CopyInline(inline_, other.inline_);
   }
   other.length_ = 0;
 }
@@ -94,7 +95,7 @@ UniString& UniString::operator=(UniString&& other) noexcept {
     capacity_ = other.capacity_;
     other.capacity_ = kInlineCapacity;
   } else {
-    CopyUnits(inline_, other.inline_, other.length_);
+    CopyInline(inline_, other.inline_);
   }
   other.length_ = 0;
   return *this;

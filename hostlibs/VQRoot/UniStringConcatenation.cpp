@@ -10,11 +10,19 @@
 
 namespace VQ {
 
+// Only the parts below count_ are ever read; the others are left as they are, not
+// cleared, since a join is made for nearly every string built from parts.
 UniString::Concatenation::Concatenation(const UniString& left, const UniString& right) noexcept
-    : parts_{{&left, nullptr}, {&right, nullptr}}, count_(2) {}
+    : count_(2) {
+  parts_[0] = Part{&left, nullptr};
+  parts_[1] = Part{&right, nullptr};
+}
 
 UniString::Concatenation::Concatenation(const char* left, const UniString& right) noexcept
-    : parts_{{nullptr, left}, {&right, nullptr}}, count_(2) {}
+    : count_(2) {
+  parts_[0] = Part{nullptr, left};
+  parts_[1] = Part{&right, nullptr};
+}
 
 UniString::Concatenation UniString::Concatenation::operator+(const char* right) const {
   if (count_ == kMaxParts) throw std::length_error("VQ::UniString::Concatenation: too many parts");
@@ -53,7 +61,7 @@ UniString::UniString(const Concatenation& concatenation) : UniString() {
     const Concatenation::Part& part = parts[i];
     if (part.string != nullptr) {
       const std::uint32_t n = part.string->length_;
-      if (n != 0) std::memcpy(out + length, part.string->GetData(), std::size_t{n} * sizeof(unsigned short));
+      Detail::CopyUnits(out + length, part.string->GetData(), n);
       length += n;
     } else if (part.narrow != nullptr) {
       length += static_cast<std::uint32_t>(

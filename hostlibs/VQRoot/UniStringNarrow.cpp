@@ -10,6 +10,20 @@ namespace VQ {
 UniString::UniString(const char* text, VQCharCode code) : UniString() {
   if (text == nullptr) return;
   const std::size_t bytes = std::strlen(text);
+  // ASCII text (paths, expressions) is the same units in either known code: widened
+  // with no measuring pass and no dispatch, a short one in the same pass that checks it.
+  const bool knownCode = code == VQ_CHARCODE_SYSTEM || code == VQ_CHARCODE_UTF8;
+  if (knownCode && bytes <= kInlineCapacity && Detail::WidenIfAscii(text, bytes, inline_)) {
+    length_ = static_cast<std::uint32_t>(bytes);
+    return;
+  }
+  if (knownCode && bytes > kInlineCapacity && Detail::AsciiPrefixLength(text, bytes) == bytes) {
+    const std::uint32_t length = Detail::StringLength(bytes);
+    Reserve(length);
+    Detail::WidenAscii(text, bytes, MutableData());
+    length_ = length;
+    return;
+  }
   // Conversion never yields more units than bytes: short texts convert straight into
   // the inline buffer without measuring first.
   if (bytes <= kInlineCapacity) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "host/VQRoot.hpp"
 
@@ -12,15 +13,55 @@ namespace VQ::Detail {
 // and their doubling never wrap.
 constexpr std::uint32_t kMaxStringLength = 0x7FFFFFFFu;
 
-// Checked narrowing of a text length; throws std::length_error above kMaxStringLength.
-std::uint32_t StringLength(std::size_t length);
-// Sum of two lengths, with the same check.
-std::uint32_t StringLength(std::uint32_t a, std::size_t b);
+[[noreturn]] void ThrowTextTooLong();
 
-// A heap text block for `capacity` units, from VQ::MemoryManager.
+// Checked narrowing of a text length; throws std::length_error above kMaxStringLength.
+inline std::uint32_t StringLength(std::size_t length) {
+  if (length > kMaxStringLength) ThrowTextTooLong();
+  return static_cast<std::uint32_t>(length);
+}
+// Sum of two lengths, with the same check.
+inline std::uint32_t StringLength(std::uint32_t a, std::size_t b) {
+  if (b > kMaxStringLength - a) ThrowTextTooLong();
+  return static_cast<std::uint32_t>(a + b);
+}
+
+// A heap text block for `capacity` units, from VQ::MemoryManager. Not zeroed: a string
+// only ever reads the units below its length, all written first (and a zeroed block
+// would cost the C heap's slower calloc path).
 inline unsigned short* AllocateUnits(std::uint32_t capacity) {
   return static_cast<unsigned short*>(MemoryManager::Allocate(
-      std::size_t{capacity} * sizeof(unsigned short), MemoryManager::ThrowOnFailure, true));
+      std::size_t{capacity} * sizeof(unsigned short), MemoryManager::ThrowOnFailure, false));
+}
+
+// Copies count units between ranges that do not overlap. Most copies of strings are
+// short, and for them a call into the C library costs more than the copy: up to 32
+// units are copied inline, as two overlapping blocks of the largest size that fits.
+inline void CopyUnits(unsigned short* to, const unsigned short* from, std::uint32_t count) noexcept {
+  const std::size_t bytes = std::size_t{count} * sizeof(unsigned short);
+  const auto pair = [to, from, bytes](auto block) {
+    decltype(block) head;
+    decltype(block) tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, reinterpret_cast<const unsigned char*>(from) + bytes - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(reinterpret_cast<unsigned char*>(to) + bytes - sizeof tail, &tail, sizeof tail);
+  };
+  struct Block32 { unsigned char bytes[32]; };
+  struct Block16 { unsigned char bytes[16]; };
+  if (bytes > 64) {
+    std::memcpy(to, from, bytes);
+  } else if (bytes >= 32) {
+    pair(Block32{});
+  } else if (bytes >= 16) {
+    pair(Block16{});
+  } else if (bytes >= 8) {
+    pair(std::uint64_t{});
+  } else if (bytes >= 4) {
+    pair(std::uint32_t{});
+  } else if (bytes != 0) {
+    std::memcpy(to, from, sizeof(unsigned short));
+  }
 }
 
 // Clamps [start, start + range) to a text of `length` units; returns the clamped range.

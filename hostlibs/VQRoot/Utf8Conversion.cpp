@@ -1,10 +1,19 @@
-// UTF-8 <-> UTF-16 through utfcpp. A leading ASCII run is copied unit for unit (the
-// common case for paths and messages); the rest goes through the library, on text it has
-// first checked, or repaired with U+FFFD.
+// UTF-8 <-> UTF-16 through utfcpp. A leading ASCII run (all of it, for the paths and
+// messages the module handles) is found eight bytes at a time and widened in a loop the
+// compiler vectorises; the rest goes through the library, on text it has first checked,
+// or repaired with U+FFFD.
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 
 #include <utf8.h>
+
+// x86-64 always has SSE2; elsewhere the portable loops do the same work.
+#if defined(__SSE2__) || defined(_M_X64)
+#  include <emmintrin.h>
+#  define VQ_TEXT_SSE2 1
+#endif
 
 #include "TextConversion.hpp"
 
@@ -29,14 +38,9 @@ private:
   std::size_t* count_;
 };
 
+// Text from its first non-ASCII byte on.
 template <class Output>
-Output ConvertUtf8(const char* text, std::size_t bytes, Output out) {
-  const char* const end = text + bytes;
-  const char* rest = text;
-  for (; rest != end && static_cast<unsigned char>(*rest) < 0x80; ++rest) {
-    *out++ = static_cast<unsigned short>(static_cast<unsigned char>(*rest));
-  }
-  if (rest == end) return out;
+Output ConvertNonAscii(const char* rest, const char* end, Output out) {
   if (utf8::find_invalid(rest, end) == end) return utf8::unchecked::utf8to16(rest, end, out);
   std::string repaired;
   utf8::replace_invalid(rest, end, std::back_inserter(repaired));
@@ -75,11 +79,70 @@ Output ConvertUtf16(const unsigned short* units, std::size_t length, Output out)
 
 }  // namespace
 
+std::size_t AsciiPrefixLength(const char* text, std::size_t bytes) noexcept {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; bytes - i >= sizeof(std::uint64_t); i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    if ((word & kHighBits) != 0) break;
+  }
+  while (i < bytes && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
+}
+
+void WidenAscii(const char* text, std::size_t bytes, unsigned short* out) noexcept {
+  for (std::size_t i = 0; i < bytes; ++i) {
+    out[i] = static_cast<unsigned short>(static_cast<unsigned char>(text[i]));
+  }
+}
+
+bool WidenIfAscii(const char* text, std::size_t bytes, unsigned short* out) noexcept {
+#if defined(VQ_TEXT_SSE2)
+  // Windows of 16 or 8 bytes, the last one ending at the text's end (overlapping the one
+  // before it is harmless): no read or write passes either end.
+  const __m128i zero = _mm_setzero_si128();
+  if (bytes >= 16) {
+    int high = 0;
+    const auto widen = [&](std::size_t at) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      high |= _mm_movemask_epi8(chunk);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(chunk, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 8), _mm_unpackhi_epi8(chunk, zero));
+    };
+    for (std::size_t i = 0; bytes - i > 16; i += 16) widen(i);
+    widen(bytes - 16);
+    return high == 0;
+  }
+  if (bytes >= 8) {
+    const auto widen = [&](std::size_t at) {
+      const __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(chunk, zero));
+      return _mm_movemask_epi8(chunk);
+    };
+    return (widen(0) | widen(bytes - 8)) == 0;
+  }
+#endif
+  unsigned char seen = 0;
+  for (std::size_t i = 0; i < bytes; ++i) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    out[i] = byte;
+    seen = static_cast<unsigned char>(seen | byte);
+  }
+  return seen < 0x80;
+}
+
 std::size_t Utf8ToUtf16(const char* text, std::size_t bytes, unsigned short* out) {
-  if (out != nullptr) return static_cast<std::size_t>(ConvertUtf8(text, bytes, out) - out);
-  std::size_t count = 0;
-  ConvertUtf8(text, bytes, Counter(&count));
-  return count;
+  const std::size_t ascii = AsciiPrefixLength(text, bytes);
+  if (out == nullptr) {
+    if (ascii == bytes) return bytes;
+    std::size_t count = ascii;
+    ConvertNonAscii(text + ascii, text + bytes, Counter(&count));
+    return count;
+  }
+  WidenAscii(text, ascii, out);
+  if (ascii == bytes) return bytes;
+  return static_cast<std::size_t>(ConvertNonAscii(text + ascii, text + bytes, out + ascii) - out);
 }
 
 std::size_t Utf16ToUtf8(const unsigned short* units, std::size_t length, char* out) {

@@ -1,0 +1,215 @@
+// The module's assertion handler beside what a careful developer would write instead.
+//
+//   *_Module      FilteringAssertHandler as the ODA runtime reaches it: installed with
+//                 OAH::OverrideODAAssertHandler({}) and called through the pointer the
+//                 runtime holds.
+//   *_Reference   the same filter with the standard library alone: the last component
+//                 found with std::string_view, the key built in one std::string, looked
+//                 up in a std::unordered_set<std::string> holding the one key; a
+//                 reported case writes the same eight banner pieces with snprintf.
+//   *_Limit       the least work that decides the case: the expression and the last
+//                 component compared in place, nothing allocated.
+//
+// All three are called through a function pointer the compiler cannot see through, so
+// none is inlined into the loop. Debug output goes to VQRoot's discarding sink and the
+// reference's banner to one of our own, so the terminal never takes part. The preference
+// store is switched off: the show flag is false and reported cases print the banner.
+//
+// Counter allocs_per_call: heap allocations per call, counted in a pass of their own
+// before the timed loop (so counting costs the timing nothing): VQ::MemoryManager
+// allocations from VQRoot's recording, plus calls of the process's operator new, which
+// this program replaces with a counting one. The module keeps its own operator new
+// inside, on the memory manager, so its allocations all show up in the first count.
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "TD_RootTesting.hpp"
+#include "VQRootTesting.hpp"
+#include "assert_filter/OverrideODAAssertHandler.hpp"
+#include "host/TD_Root.hpp"
+#include "host/VQRoot.hpp"
+
+// ---- Counting operator new --------------------------------------------------------------
+
+namespace {
+// Per thread, so that counting adds no shared write to the threaded runs.
+thread_local std::size_t tOperatorNewCalls = 0;
+
+void* CountedAllocate(std::size_t bytes) {
+  ++tOperatorNewCalls;
+  void* const block = std::malloc(bytes == 0 ? 1 : bytes);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+}  // namespace
+
+void* operator new(std::size_t bytes) { return CountedAllocate(bytes); }
+void* operator new[](std::size_t bytes) { return CountedAllocate(bytes); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+
+namespace {
+
+// ---- The case --------------------------------------------------------------------------
+
+constexpr char kExpression[] = "idx < localIds.size()";
+constexpr char kReportedExpression[] = "pElem != nullptr";
+constexpr char kFile[] = "BmElemSetTrackingImpl.cpp";
+constexpr char kPath[] =
+    "C:\\ODA\\Drawing\\Source\\Database\\Manager\\Track\\BmElemSetTrackingImpl.cpp";
+static_assert(sizeof kPath - 1 == 70, "the path of a typical ODA build is 70 characters");
+constexpr int kLine = 1234;
+
+// ---- Reference: the standard library alone ------------------------------------------------
+
+const std::unordered_set<std::string>& ReferenceIgnoreList() {
+  static const std::unordered_set<std::string> list{std::string(kExpression) + kFile};
+  return list;
+}
+
+// A sink the compiler must assume reads every piece.
+void DiscardPiece(const char* text, int length) {
+  benchmark::DoNotOptimize(text);
+  benchmark::DoNotOptimize(length);
+  benchmark::ClobberMemory();
+}
+
+void ReferenceBanner(const char* expression, const char* sourcePath, int line) {
+  char piece[1024];
+  DiscardPiece(piece, std::snprintf(piece, sizeof piece, "\n######### ODA ASSERTION FAILED #########\n"));
+  DiscardPiece(piece, std::snprintf(piece, sizeof piece, "\n"));
+  DiscardPiece(piece, std::snprintf(piece, sizeof piece, "File: %s\n", sourcePath));
+  DiscardPiece(piece, std::snprintf(piece, sizeof piece, "Line: %d\n", line));
+  DiscardPiece(piece, std::snprintf(piece, sizeof piece, "\n"));
+  DiscardPiece(piece, std::snprintf(piece, sizeof piece, "Expression: %s\n", expression));
+  DiscardPiece(piece, std::snprintf(piece, sizeof piece, "\n"));
+  DiscardPiece(piece, std::snprintf(piece, sizeof piece, "\n###########################################\n"));
+}
+
+void ReferenceHandler(const char* expression, const char* sourcePath, int line) {
+  const std::string_view path(sourcePath);
+  const std::size_t separator = path.find_last_of("/\\");
+  const std::string_view file = separator == std::string_view::npos ? path : path.substr(separator + 1);
+  const std::string_view text(expression);
+  std::string key;
+  key.reserve(text.size() + file.size());
+  key.append(text);
+  key.append(file);
+  if (ReferenceIgnoreList().find(key) != ReferenceIgnoreList().end()) return;
+  ReferenceBanner(expression, sourcePath, line);
+}
+
+// ---- Limit: decide in place ----------------------------------------------------------------
+
+// The last component is the run behind the last separator: found by scanning back from
+// the end, which strlen finds fast, over the file name alone.
+void LimitHandler(const char* expression, const char* sourcePath, int line) {
+  const std::size_t length = std::strlen(sourcePath);
+  std::size_t start = length;
+  while (start > 0 && sourcePath[start - 1] != '/' && sourcePath[start - 1] != '\\') --start;
+  if (length - start == sizeof kFile - 1 && std::memcmp(sourcePath + start, kFile, sizeof kFile - 1) == 0 &&
+      std::strcmp(expression, kExpression) == 0) {
+    return;
+  }
+  ReferenceBanner(expression, sourcePath, line);
+}
+
+// ---- Harness ---------------------------------------------------------------------------------
+
+OdAssertFuncPtr gModuleHandler = nullptr;
+
+void Call(OdAssertFuncPtr handler, const char* expression) {
+  benchmark::DoNotOptimize(handler);
+  benchmark::DoNotOptimize(expression);
+  handler(expression, kPath, kLine);
+}
+
+// Heap allocations per call: the memory manager's, from its recording, then the
+// process's operator new's, in a second pass (the recording log grows with operator new).
+double AllocationsPerCall(OdAssertFuncPtr handler, const char* expression) {
+  constexpr int kCalls = 256;
+  VQTesting::StartMemoryRecording();
+  for (int i = 0; i < kCalls; ++i) Call(handler, expression);
+  const std::vector<VQTesting::MemoryEvent> events = VQTesting::StopMemoryRecording();
+  const std::size_t managed = static_cast<std::size_t>(
+      std::count_if(events.begin(), events.end(), [](const VQTesting::MemoryEvent& event) {
+        return event.kind == VQTesting::MemoryEvent::Allocate;
+      }));
+  const std::size_t newBefore = tOperatorNewCalls;
+  for (int i = 0; i < kCalls; ++i) Call(handler, expression);
+  const std::size_t viaNew = tOperatorNewCalls - newBefore;
+  return static_cast<double>(managed + viaNew) / kCalls;
+}
+
+void Run(benchmark::State& state, OdAssertFuncPtr handler, const char* expression) {
+  // Counted by the first thread alone, before the threads meet at the loop's start, so
+  // no other thread's calls reach the count; thread counters are summed, so the others
+  // leave theirs unset.
+  if (state.thread_index() == 0) {
+    state.counters["allocs_per_call"] = AllocationsPerCall(handler, expression);
+  }
+  for (auto _ : state) Call(handler, expression);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+// 1, 2, 4, ... below N, then N: the cores, at most 16.
+void ThreadCounts(benchmark::internal::Benchmark* benchmark) {
+  const unsigned cores = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
+  for (unsigned k = 1; k < cores; k *= 2) benchmark->Threads(static_cast<int>(k));
+  benchmark->Threads(static_cast<int>(cores));
+}
+
+void BM_Ignored_Module(benchmark::State& state) { Run(state, gModuleHandler, kExpression); }
+void BM_Ignored_Reference(benchmark::State& state) { Run(state, &ReferenceHandler, kExpression); }
+void BM_Ignored_Limit(benchmark::State& state) { Run(state, &LimitHandler, kExpression); }
+void BM_Reported_Module(benchmark::State& state) { Run(state, gModuleHandler, kReportedExpression); }
+void BM_Reported_Reference(benchmark::State& state) {
+  Run(state, &ReferenceHandler, kReportedExpression);
+}
+void BM_Ignored_Module_Threads(benchmark::State& state) { Run(state, gModuleHandler, kExpression); }
+void BM_Ignored_Reference_Threads(benchmark::State& state) {
+  Run(state, &ReferenceHandler, kExpression);
+}
+
+BENCHMARK(BM_Ignored_Module);
+BENCHMARK(BM_Ignored_Reference);
+BENCHMARK(BM_Ignored_Limit);
+BENCHMARK(BM_Reported_Module);
+BENCHMARK(BM_Reported_Reference);
+BENCHMARK(BM_Ignored_Module_Threads)->Apply(ThreadCounts)->UseRealTime();
+BENCHMARK(BM_Ignored_Reference_Threads)->Apply(ThreadCounts)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  VQTesting::UseMissingPreferenceStore();
+  VQTesting::DiscardDebugOutput(true);
+  OAH::OverrideODAAssertHandler({});
+  gModuleHandler = ODATesting::InstalledAssertFunc();
+  if (gModuleHandler == nullptr) {
+    std::fprintf(stderr, "bench_assert_filter: the module installed no handler\n");
+    return 1;
+  }
+  // The first call reads the preference; the runs measure the calls after it.
+  Call(gModuleHandler, kExpression);
+  static_cast<void>(ReferenceIgnoreList());
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -55,6 +55,18 @@ bool NameIs(IXmlReader* reader, const wchar_t* wanted) {
   return std::wcslen(wanted) == length && std::wmemcmp(name, wanted, length) == 0;
 }
 
+// Whether the text holds a start tag at all ('<' then neither '?', '!' nor '/'). One
+// without is no document; it is refused before parsing, also because Wine's XmlLite
+// stops the process on a text that ends right after the XML declaration.
+bool HasStartTag(const char* bytes, std::size_t size) noexcept {
+  for (std::size_t i = 0; i + 1 < size; ++i) {
+    if (bytes[i] == '<' && bytes[i + 1] != '?' && bytes[i + 1] != '!' && bytes[i + 1] != '/') {
+      return true;
+    }
+  }
+  return false;
+}
+
 struct Field {
   const wchar_t* name;
   VQ::UniString* text;
@@ -64,7 +76,7 @@ struct Field {
 }  // namespace
 
 bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts) {
-  if (size > 0xFFFFFFFFu) return false;
+  if (size > 0xFFFFFFFFu || !HasStartTag(bytes, size)) return false;
   Com<IStream> stream(::SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes),
                                           static_cast<UINT>(size)));
   if (stream.Get() == nullptr) throw VQ::OutOfMemoryException();

@@ -354,6 +354,17 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"BackslashAsReference", "&#x5C;.."}),
     [](const ::testing::TestParamInfo<HostileCase>& p) { return p.param.name; });
 
+// Windows drops the dots that end the last name of a path and keeps them inside one, so a
+// folder whose name ends in a dot cannot always be used there: it may go unnamed.
+bool MayGoUnnamed(const std::string& name) {
+#if defined(_WIN32)
+  return !name.empty() && name.back() == '.';
+#else
+  static_cast<void>(name);
+  return false;
+#endif
+}
+
 // "." and ".." only follow "BugReporting-" here, so they make an ordinary name inside
 // Brannoc, never a reference to a parent.
 TEST_F(SetupVQBugReportTest, DotsInTheShortVersionStayInsideBrannoc) {
@@ -364,9 +375,10 @@ TEST_F(SetupVQBugReportTest, DotsInTheShortVersionStayInsideBrannoc) {
     WriteVersionFile(fields);
     const std::set<std::string> before = ListTree(scratch_);
     RunSetUp("loc");
-    EXPECT_TRUE(NamesFolder(VQTesting::GetBugReportSettings().reportFileLocation,
-                            ReportFolder(shortVersion)))
-        << shortVersion;
+    const std::optional<std::string> reported = VQTesting::GetBugReportSettings().reportFileLocation;
+    if (reported || !MayGoUnnamed(shortVersion)) {
+      EXPECT_TRUE(NamesFolder(reported, ReportFolder(shortVersion))) << shortVersion;
+    }
     for (const std::string& entry : ListTree(scratch_)) {
       if (before.count(entry) != 0) continue;
       EXPECT_TRUE(entry == "data" || entry == "data/Brannoc" || entry.rfind("data/Brannoc/", 0) == 0)

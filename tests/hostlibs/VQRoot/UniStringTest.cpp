@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(_WIN32)
+#  include <windows.h>
+#endif
+
 #include "VQRootTesting.hpp"
 #include "host/VQRoot.hpp"
 
@@ -28,6 +32,27 @@ std::vector<unsigned short> UnitsOf(const UniString& s) {
 }
 
 std::string Utf8(const UniString& s) { return s.ToCStr(VQ_CHARCODE_UTF8).text; }
+
+// Character code 0 is UTF-8 on POSIX systems. On Windows it is the ANSI code page, whose
+// own cases are in UniStringTest_win32.cpp.
+#if defined(_WIN32)
+constexpr bool kSystemIsUtf8 = false;
+#else
+constexpr bool kSystemIsUtf8 = true;
+#endif
+
+// A UTF-8 text in the system's narrow encoding, converted without the library.
+std::string SystemNarrow(const std::string& utf8) {
+#if defined(_WIN32)
+  wchar_t wide[256];
+  const int units = ::MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide, 256);
+  char narrow[512];
+  const int bytes = ::WideCharToMultiByte(CP_ACP, 0, wide, units, narrow, 512, nullptr, nullptr);
+  return bytes > 0 ? std::string(narrow) : std::string();
+#else
+  return utf8;
+#endif
+}
 
 std::size_t AllocationsIn(const std::vector<MemoryEvent>& log) {
   return static_cast<std::size_t>(std::count_if(
@@ -69,6 +94,7 @@ TEST_F(UniStringTest, ValidUtf8RoundTripsThroughUtf16) {
   };
   for (const RoundTrip& c : cases) {
     for (VQCharCode code : {VQ_CHARCODE_UTF8, VQ_CHARCODE_SYSTEM}) {
+      if (code == VQ_CHARCODE_SYSTEM && !kSystemIsUtf8) continue;
       const UniString s(c.utf8, code);
       EXPECT_EQ(UnitsOf(s), Units(c.utf16)) << c.utf8;
       EXPECT_EQ(std::string(s.ToCStr(code).text), c.utf8);
@@ -101,8 +127,10 @@ TEST_F(UniStringTest, InvalidUtf8BecomesReplacementCharacters) {
   for (const Case& c : cases) {
     const UniString s(c.utf8.c_str(), VQ_CHARCODE_UTF8);
     EXPECT_EQ(UnitsOf(s), Units(c.utf16)) << c.utf8;
-    const UniString system(c.utf8.c_str(), VQ_CHARCODE_SYSTEM);
-    EXPECT_EQ(system, s);
+    if (kSystemIsUtf8) {
+      const UniString system(c.utf8.c_str(), VQ_CHARCODE_SYSTEM);
+      EXPECT_EQ(system, s);
+    }
   }
 }
 
@@ -137,8 +165,11 @@ TEST_F(UniStringTest, UnpairedSurrogatesGiveReplacementUtf8) {
   };
   for (const auto& c : cases) {
     const UniString s(c.units.data(), static_cast<std::uint32_t>(c.units.size()));
-    EXPECT_STREQ(s.ToCStr(0, UniString::kWholeRange, VQ_CHARCODE_SYSTEM, UniString::ReplaceInvalid).text,
-                 c.utf8);
+    if (kSystemIsUtf8) {
+      EXPECT_STREQ(
+          s.ToCStr(0, UniString::kWholeRange, VQ_CHARCODE_SYSTEM, UniString::ReplaceInvalid).text,
+          c.utf8);
+    }
     EXPECT_STREQ(s.ToCStr(VQ_CHARCODE_UTF8).text, c.utf8);
   }
 }
@@ -152,7 +183,8 @@ TEST_F(UniStringTest, NullTextsMakeEmptyStrings) {
 }
 
 TEST_F(UniStringTest, InlineUpToCapacityThenOneHeapBlock) {
-  ASSERT_EQ(UniString::kInlineCapacity, 28u);
+  // By value (+): a DLL's class does not export its constexpr members for binding to a reference.
+  ASSERT_EQ(+UniString::kInlineCapacity, 28u);
   for (std::size_t n : {std::size_t{27}, std::size_t{28}, std::size_t{29}}) {
     const std::string narrow(n, 'q');
     VQTesting::StartMemoryRecording();
@@ -242,7 +274,8 @@ TEST_F(UniStringTest, AppendGrowsAndAcceptsItself) {
 TEST_F(UniStringTest, ConcatenationBuildsWithOneAllocation) {
   const UniString a = Make(Text(20));
   const UniString b = Make(u"\u00e9\U0001D11E");
-  const char* const narrow = "-caf\xc3\xa9-";
+  const std::string narrowText = SystemNarrow("-caf\xc3\xa9-");
+  const char* const narrow = narrowText.c_str();
   VQTesting::StartMemoryRecording();
   {
     const UniString two = a + a;
@@ -276,7 +309,8 @@ TEST_F(UniStringTest, PrintfFwdInsertsFieldsLiterally) {
   EXPECT_EQ(UnitsOf(UniString::PrintfFwd("%T%T", wide.ToPrintf(), percentT.ToPrintf())),
             Units(u"\u00e9\U0001D11E%T"));
   // Nothing but %T is special in the format itself.
-  EXPECT_EQ(UnitsOf(UniString::PrintfFwd("100%% %s %d caf\xc3\xa9 %")), Units(u"100%% %s %d caf\u00e9 %"));
+  EXPECT_EQ(UnitsOf(UniString::PrintfFwd(SystemNarrow("100%% %s %d caf\xc3\xa9 %").c_str())),
+            Units(u"100%% %s %d caf\u00e9 %"));
   EXPECT_TRUE(UniString::PrintfFwd("").IsEmpty());
   EXPECT_TRUE(UniString::PrintfFwd(nullptr).IsEmpty());
 

@@ -374,10 +374,12 @@ const char kLongPath[] =
     "C:\\ODA\\Drawing\\Source\\Database\\Managers\\Tracking\\BmElemSetTrackingImpl.cpp";
 
 TEST(LocationAllocationTest, ParsingAndReadingTheLastNameFailCleanly) {
+  // Longer than a location keeps inside, so that parsing needs a block.
+  const std::string path = "C:\\" + std::string(200, 'd') + (kLongPath + 2);
   for (const bool persistent : {false, true}) {
-    const std::size_t failures = HostTests::SweepAllocationFailures(persistent, [] {
+    const std::size_t failures = HostTests::SweepAllocationFailures(persistent, [&path] {
       IO::Name name;
-      const IO::Location location(kLongPath);
+      const IO::Location location(path.c_str());
       ASSERT_EQ(location.GetLastLocalName(&name), 0);
       EXPECT_EQ(Utf8(name.text), "BmElemSetTrackingImpl.cpp");
     });

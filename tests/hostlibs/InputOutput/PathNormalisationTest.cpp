@@ -1,0 +1,170 @@
+// The normal form of a location's path against a plain model of it, over generated paths
+// of every length around the widths the parser takes its text in (it recognises paths
+// already in normal form, and reads ASCII ones in blocks), and the storage a location
+// keeps its text in.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VQRootTesting.hpp"
+#include "hostlibs/AllocationSweep.hpp"
+#include "hostlibs/HostTestSupport.hpp"
+#include "host/InputOutput.hpp"
+
+namespace {
+
+using HostTests::Native;
+using HostTests::Utf8;
+
+// What any spelling of the components behind a root comes to: split at either separator,
+// empty and "." components dropped, the rest joined by '/'.
+std::vector<std::string> ModelComponents(const std::string& rest) {
+  std::vector<std::string> components;
+  std::string component;
+  for (std::size_t i = 0; i <= rest.size(); ++i) {
+    if (i == rest.size() || rest[i] == '/' || rest[i] == '\\') {
+      if (!component.empty() && component != ".") components.push_back(component);
+      component.clear();
+    } else {
+      component += rest[i];
+    }
+  }
+  return components;
+}
+
+struct Root {
+  const char* spelled;
+  const char* normal;
+};
+
+// Deterministic text of the given length from pieces that make every irregular form:
+// repeated and trailing separators, "." and ".." components, dots inside names, and
+// (when asked) a two-byte UTF-8 character.
+std::string MakeRest(std::uint64_t seed, std::size_t length, bool withNonAscii) {
+  static const char* const ascii[] = {"a", "b", "x", ".", ".", "/", "\\", "/", "\\"};
+  std::string rest;
+  std::uint64_t state = seed * 0x9E3779B97F4A7C15u + 1;
+  while (rest.size() < length) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    if (withNonAscii && state % 23 == 0) {
+      rest += "\xc3\xa9";
+    } else {
+      rest += ascii[state % (sizeof ascii / sizeof ascii[0])];
+    }
+  }
+  // A root is followed by a component: separators right behind it would belong to it.
+  const std::size_t first = rest.find_first_not_of("/\\");
+  return first == std::string::npos ? std::string() : rest.substr(first);
+}
+
+const Root kRoots[] = {
+    {"", ""},           {"/", "/"},         {"C:", "C:"},
+    {"C:\\", "C:/"},    {"c:/", "c:/"},     {"\\\\srv\\share\\", "//srv/share/"},
+};
+
+// Checks a location on root + rest against the model; false once anything failed.
+bool MatchesModel(const Root& root, const std::string& rest) {
+  const std::string path = std::string(root.spelled) + rest;
+  SCOPED_TRACE(path);
+  const std::vector<std::string> components = ModelComponents(rest);
+  std::string normal = root.normal;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (i != 0) normal += '/';
+    normal += components[i];
+  }
+
+  const IO::Location location(path.c_str());
+  EXPECT_TRUE(location.IsUsable());
+  EXPECT_EQ(Utf8(location.GetPathText()), Native(normal));
+  EXPECT_EQ(location.GetComponentCount(), components.size());
+  IO::Name name("untouched");
+  const int result = location.GetLastLocalName(&name);
+  if (components.empty()) {
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(Utf8(name.text), "untouched");
+  } else {
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Utf8(name.text), components.back());
+  }
+  return !::testing::Test::HasFailure();
+}
+
+TEST(PathNormalisationTest, EverySpellingComesToTheModelsNormalForm) {
+  for (const Root& root : kRoots) {
+    for (std::size_t length = 0; length <= 90; ++length) {
+      for (std::uint64_t seed = 0; seed < 6; ++seed) {
+        if (!MatchesModel(root, MakeRest(seed * 131 + length, length, seed == 5))) return;
+      }
+    }
+  }
+}
+
+// Each irregular form at each place of an otherwise regular path, so that every one of
+// them also straddles the edges of the blocks the parser reads.
+TEST(PathNormalisationTest, IrregularFormsAreFoundAtEveryPlace) {
+  const char* const forms[] = {"//", "/./", "\\.\\", "/\\", "/.", "./"};
+  for (const std::size_t length : {15u, 16u, 17u, 18u, 31u, 32u, 33u, 34u, 47u, 48u, 49u, 63u, 64u, 65u, 66u, 80u}) {
+    std::string regular;
+    for (std::size_t i = 0; i < length; ++i) regular += i % 8 == 3 ? '/' : i % 8 == 7 ? '\\' : 'n';
+    regular.back() = 'n';
+    if (!MatchesModel(kRoots[3], regular)) return;
+    for (const char* form : forms) {
+      const std::string irregular(form);
+      for (std::size_t at = 1; at + irregular.size() <= length; ++at) {
+        std::string rest = regular;
+        rest.replace(at, irregular.size(), irregular);
+        if (!MatchesModel(kRoots[3], rest)) return;
+      }
+      // At the very end: what the end itself makes of a separator or a dot.
+      if (!MatchesModel(kRoots[1], regular.substr(0, length - irregular.size()) + irregular)) return;
+    }
+  }
+}
+
+// The path of an ODA source file as the runtime reports it: a location on it, and the
+// name read from it, take no block from the memory manager.
+TEST(PathNormalisationTest, ASourcePathAndItsFileNameNeedNoBlock) {
+  const char* const path =
+      "C:\\ODA\\Drawing\\Source\\Database\\Manager\\Track\\BmElemSetTrackingImpl.cpp";
+  VQTesting::StartMemoryRecording();
+  {
+    IO::Name name;
+    const IO::Location location(path);
+    EXPECT_EQ(location.GetLastLocalName(&name), 0);
+    const IO::Location copy(location);
+    EXPECT_EQ(copy.GetComponentCount(), 7u);
+  }
+  EXPECT_TRUE(VQTesting::StopMemoryRecording().empty());
+}
+
+// A location that grows out of the room it keeps inside: the text moves to a block, and
+// a failed allocation leaves the location as it was.
+TEST(PathNormalisationTest, GrowingPastTheInlineRoomFailsCleanly) {
+  const std::string folder(110, 'f');
+  const std::string before = Native("/" + folder);
+  const IO::Name name("AComponentOfThirtyUnitsOrSo.cpp");
+  for (const bool persistent : {false, true}) {
+    const std::size_t failures = HostTests::SweepAllocationFailures(persistent, [&] {
+      IO::Location work(("/" + folder).c_str());
+      try {
+        ASSERT_EQ(work.AppendToLocal(name), 0);
+      } catch (const VQ::OutOfMemoryException&) {
+        EXPECT_EQ(Utf8(work.GetPathText()), before);
+        EXPECT_EQ(work.GetComponentCount(), 1u);
+        throw;
+      }
+      EXPECT_EQ(Utf8(work.GetPathText()), Native("/" + folder + "/AComponentOfThirtyUnitsOrSo.cpp"));
+      const IO::Location copy(work);
+      work.DeleteLastLocalName();
+      EXPECT_EQ(Utf8(work.GetPathText()), before);
+      EXPECT_EQ(copy.GetComponentCount(), 2u);
+    });
+    EXPECT_GT(failures, 0u);
+  }
+}
+
+}  // namespace

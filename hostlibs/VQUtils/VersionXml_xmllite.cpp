@@ -2,6 +2,7 @@
 // prohibited, so a document type declaration fails the read before any entity could be
 // expanded; the checks XmlLite leaves to its caller (one root, nothing but whitespace
 // outside it) are made here, so that the answers match the other platforms' reader.
+#include <cstring>
 #include <cwchar>
 #include <utility>
 
@@ -67,6 +68,31 @@ bool HasStartTag(const char* bytes, std::size_t size) noexcept {
   return false;
 }
 
+bool IsXmlSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Where the document proper starts: after a UTF-8 byte order mark, the XML declaration
+// and the whitespace around it, if there are any; null for a declaration that does not
+// end. The bytes are UTF-8 whatever a declaration says (as on the other platforms), but
+// XmlLite refuses a declared encoding that differs from the one it is given, so it never
+// sees the declaration (and Wine's XmlLite refuses whitespace ahead of the root element
+// when there is no declaration).
+const char* AfterDeclaration(const char* bytes, std::size_t size) noexcept {
+  const char* at = bytes;
+  const char* const end = bytes + size;
+  if (size >= 3 && std::memcmp(at, "\xEF\xBB\xBF", 3) == 0) at += 3;
+  if (end - at < 6 || std::memcmp(at, "<?xml", 5) != 0 || !IsXmlSpace(at[5])) {
+    while (at != end && IsXmlSpace(*at)) ++at;
+    return at;
+  }
+  for (const char* p = at + 5; p + 1 < end; ++p) {
+    if (p[0] != '?' || p[1] != '>') continue;
+    p += 2;
+    while (p != end && IsXmlSpace(*p)) ++p;
+    return p;
+  }
+  return nullptr;
+}
+
 struct Field {
   const wchar_t* name;
   VQ::UniString* text;
@@ -77,8 +103,11 @@ struct Field {
 
 bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts) {
   if (size > 0xFFFFFFFFu || !HasStartTag(bytes, size)) return false;
-  Com<IStream> stream(::SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes),
-                                          static_cast<UINT>(size)));
+  const char* const document = AfterDeclaration(bytes, size);
+  if (document == nullptr) return false;
+  const std::size_t documentSize = size - static_cast<std::size_t>(document - bytes);
+  Com<IStream> stream(::SHCreateMemStream(reinterpret_cast<const BYTE*>(document),
+                                          static_cast<UINT>(documentSize)));
   if (stream.Get() == nullptr) throw VQ::OutOfMemoryException();
 
   Com<IXmlReader> reader;
@@ -89,7 +118,7 @@ bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts) {
   result = reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit);
   if (FAILED(result)) return false;
 
-  // The bytes are UTF-8 (checked before): that is forced, whatever a declaration says.
+  // The bytes are UTF-8 (checked before): that is forced.
   Com<IUnknown> input;
   result = ::CreateXmlReaderInputWithEncodingName(stream.Get(), nullptr, L"utf-8", FALSE, nullptr,
                                                   input.Out());

@@ -51,48 +51,55 @@ void Emit(const char* text, std::size_t bytes) noexcept {
 
 namespace VQ::Detail {
 
-void EmitDebugOutputV(const char* format, std::va_list arguments) noexcept {
-  if (format == nullptr) return;
-  char stack[1024];
-  std::va_list again;
-  va_copy(again, arguments);
-  const int length = std::vsnprintf(stack, sizeof stack, format, arguments);
-  if (length < 0) {
-    va_end(again);
-    return;
-  }
+bool EmitIfComplete(const char* stack, int length) noexcept {
+  if (length < 0) return true;  // a format the C library refused: nothing to emit
+  if (static_cast<std::size_t>(length) >= kStackPiece) return false;
+  Emit(stack, static_cast<std::size_t>(length));
+  return true;
+}
+
+void EmitLongPiece(const char* stack, int length, const char* format,
+                   std::va_list arguments) noexcept {
   const std::size_t bytes = static_cast<std::size_t>(length);
-  if (bytes < sizeof stack) {
-    va_end(again);
-    Emit(stack, bytes);
-    return;
-  }
   char* const heap = static_cast<char*>(std::malloc(bytes + 1));
   if (heap == nullptr) {
     // Out of memory: the truncated piece is better than none.
-    va_end(again);
-    Emit(stack, sizeof stack - 1);
+    Emit(stack, kStackPiece - 1);
     return;
   }
-  std::vsnprintf(heap, bytes + 1, format, again);
-  va_end(again);
+  std::vsnprintf(heap, bytes + 1, format, arguments);
   Emit(heap, bytes);
   std::free(heap);
 }
 
 void EmitDebugOutput(const char* format, ...) noexcept {
+  if (format == nullptr) return;
+  char stack[kStackPiece];
   std::va_list arguments;
   va_start(arguments, format);
-  EmitDebugOutputV(format, arguments);
+  const int length = std::vsnprintf(stack, sizeof stack, format, arguments);
+  va_end(arguments);
+  if (EmitIfComplete(stack, length)) return;
+  va_start(arguments, format);
+  EmitLongPiece(stack, length, format, arguments);
   va_end(arguments);
 }
 
 }  // namespace VQ::Detail
 
+// Written out rather than forwarded to a va_list helper: taking a copy of a va_list
+// costs a stall on every piece (its fields were just stored one by one), and the
+// arguments can simply be started afresh for the rare second pass.
 void DBPrintf(const char* format, ...) {
+  if (format == nullptr) return;
+  char stack[VQ::Detail::kStackPiece];
   std::va_list arguments;
   va_start(arguments, format);
-  VQ::Detail::EmitDebugOutputV(format, arguments);
+  const int length = std::vsnprintf(stack, sizeof stack, format, arguments);
+  va_end(arguments);
+  if (VQ::Detail::EmitIfComplete(stack, length)) return;
+  va_start(arguments, format);
+  VQ::Detail::EmitLongPiece(stack, length, format, arguments);
   va_end(arguments);
 }
 

@@ -56,6 +56,21 @@ TEST(DebugOutputTest, DBPrintfWritesFormattedPiecesToStandardError) {
   EXPECT_EQ(redirect.Text(), "answer = 42\n" + std::string(5000, 'L') + "|z|\n");
 }
 
+// Around the stack buffer a piece is formatted into first: the arguments are read again
+// for a piece that did not fit, and every piece comes out whole, as one.
+TEST(DebugOutputTest, PiecesAroundTheStackBufferComeOutWhole) {
+  VQTesting::StartDebugCapture();
+  std::vector<std::string> expected;
+  for (const std::size_t length : {1022u, 1023u, 1024u, 1025u, 3000u}) {
+    const std::string text(length - 2, 'p');
+    DBPrintf("%s%d", text.c_str(), 42);
+    expected.push_back(text + "42");
+  }
+  DBBreak(std::string(2000, 'd').c_str(), 7, nullptr, "x", nullptr, nullptr);
+  expected.push_back("DBBreak: " + std::string(2000, 'd') + ":7: x\n");
+  EXPECT_EQ(VQTesting::StopDebugCapture(), expected);
+}
+
 TEST(DebugOutputTest, CaptureKeepsPiecesAndSuppressesTheWrite) {
   StderrToFile redirect;
   VQTesting::StartDebugCapture();

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#  include <windows.h>
+#endif
+
 #include "host/VQRoot.hpp"
 
 namespace HostTests {
@@ -20,6 +24,25 @@ inline VQ::UniString Utf16(const std::string& utf8) {
 inline std::string Utf8(const VQ::UniString& text) {
   const VQ::UniString::CStr narrow = text.ToCStr(VQ_CHARCODE_UTF8);
   return narrow.text != nullptr ? std::string(narrow.text) : std::string();
+}
+
+// A UTF-8 text in the system's narrow encoding (character code 0), converted without the
+// library under test: UTF-8 itself on POSIX systems, the ANSI code page on Windows (where a
+// character it lacks becomes '?').
+inline std::string SystemNarrow(const std::string& utf8) {
+#if defined(_WIN32)
+  if (utf8.empty()) return utf8;
+  const int length = static_cast<int>(utf8.size());
+  const int units = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, &wide[0], units);
+  const int bytes = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(bytes), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, wide.data(), units, &narrow[0], bytes, nullptr, nullptr);
+  return narrow;
+#else
+  return utf8;
+#endif
 }
 
 // A '/'-separated path spelled with the platform's separator.

@@ -77,7 +77,8 @@ bool MatchesModel(const Root& root, const std::string& rest) {
     normal += components[i];
   }
 
-  const IO::Location location(path.c_str());
+  // The constructor takes the system's narrow encoding.
+  const IO::Location location(HostTests::SystemNarrow(path).c_str());
   EXPECT_TRUE(location.IsUsable());
   EXPECT_EQ(Utf8(location.GetPathText()), Native(normal));
   EXPECT_EQ(location.GetComponentCount(), components.size());

@@ -181,35 +181,19 @@ bool IsAscii(const char* text, std::size_t bytes) noexcept {
 #if defined(IO_PATH_SSE2)
 enum class RestKind { Copied, Irregular, NotAscii };
 
-// One 16-byte chunk of the text behind the root: masks of its separators, dots and bytes
-// above 0x7F (bit i for byte i), and its bytes with '\\' made '/' widened into 16 units.
-struct Chunk {
-  unsigned separators;
-  unsigned dots;
-  unsigned high;
-  __m128i low;
-  __m128i highHalf;
-};
-
-inline Chunk ReadChunk(__m128i bytes) noexcept {
-  const __m128i slash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/'));
-  const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
-  const __m128i dot = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'));
-  // '\\' ^ ('\\' ^ '/') == '/'.
-  const __m128i respelled =
-      _mm_xor_si128(bytes, _mm_and_si128(backslash, _mm_set1_epi8('\\' ^ '/')));
-  const __m128i zero = _mm_setzero_si128();
-  return Chunk{static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(slash, backslash))),
-               static_cast<unsigned>(_mm_movemask_epi8(dot)),
-               static_cast<unsigned>(_mm_movemask_epi8(bytes)),
-               _mm_unpacklo_epi8(respelled, zero), _mm_unpackhi_epi8(respelled, zero)};
+inline __m128i Separators(__m128i bytes) noexcept {
+  return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')),
+                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
 }
 
-// The test of NeedsNormalising, sixteen bytes at a time, with the bytes copied out as it
-// goes; out has room for count units. The last window ends at the text's end (it may
-// overlap the chunk before it: testing and copying a byte twice changes nothing), so no
-// read passes the end, and no chunk is assembled in memory. Rests shorter than a window
-// take the portable loops.
+// The test of NeedsNormalising and the copy, sixteen bytes at a time; out has room for
+// count units. Each byte is tested against the one and the two before it, read as the
+// same window one and two bytes earlier (for the first window: shifted in, with the
+// separator before the start), so nothing is carried from one window to the next. The
+// last window ends at the text's end and may overlap the one before it: testing and
+// copying a byte twice changes nothing, and no read passes either end. The separator
+// behind the end is tested on its own. Rests shorter than a window take the portable
+// loops.
 RestKind CopyAsciiRest(const char* rest, std::uint32_t count, unsigned short* out) noexcept {
   if (count < 16) {
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -219,45 +203,44 @@ RestKind CopyAsciiRest(const char* rest, std::uint32_t count, unsigned short* ou
     CopyWithInternalSeparators(rest, count, out);
     return RestKind::Copied;
   }
-  unsigned previousSeparator = 1;  // the separator before the start
-  unsigned previousDot = 0;
-  unsigned secondSeparator = 0;    // the byte two before the chunk
-  unsigned irregular = 0;
-  unsigned high = 0;
-  // separators may carry bit 16: the separator behind the end.
-  const auto account = [&](unsigned separators, const Chunk& chunk) {
-    const unsigned before = (separators << 1) | previousSeparator;
-    const unsigned twoBefore = (separators << 2) | (previousSeparator << 1) | secondSeparator;
-    const unsigned dotBefore = (chunk.dots << 1) | previousDot;
-    irregular |= separators & (before | (dotBefore & twoBefore));
-    high |= chunk.high;
-    secondSeparator = (separators >> 14) & 1u;
-    previousSeparator = (separators >> 15) & 1u;
-    previousDot = (chunk.dots >> 15) & 1u;
+  const __m128i zero = _mm_setzero_si128();
+  __m128i irregular = zero;
+  __m128i high = zero;
+  const auto window = [&](std::uint32_t at, __m128i bytes, __m128i before, __m128i twoBefore) {
+    const __m128i dotThenSeparator =
+        _mm_and_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8('.')), Separators(twoBefore));
+    irregular = _mm_or_si128(
+        irregular, _mm_and_si128(Separators(bytes), _mm_or_si128(Separators(before), dotThenSeparator)));
+    high = _mm_or_si128(high, bytes);
+    // '\\' ^ ('\\' ^ '/') == '/'.
+    const __m128i backslashes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+    const __m128i respelled =
+        _mm_xor_si128(bytes, _mm_and_si128(backslashes, _mm_set1_epi8('\\' ^ '/')));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(respelled, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 8), _mm_unpackhi_epi8(respelled, zero));
   };
-  const auto store = [out](std::uint32_t at, const Chunk& chunk) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), chunk.low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 8), chunk.highHalf);
+  const auto load = [rest](std::uint32_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest + at));
   };
-  std::uint32_t i = 0;
-  for (; count - i > 16; i += 16) {
-    const Chunk chunk = ReadChunk(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rest + i)));
-    account(chunk.separators, chunk);
-    store(i, chunk);
-  }
+  // The separator before the start, in byte 0 and in byte 1 of a window.
+  const __m128i startAt0 = _mm_cvtsi32_si128('/');
+  const __m128i startAt1 = _mm_cvtsi32_si128('/' << 8);
+  const __m128i first = load(0);
+  const __m128i firstBefore = _mm_or_si128(_mm_slli_si128(first, 1), startAt0);
+  window(0, first, firstBefore, _mm_or_si128(_mm_slli_si128(first, 2), startAt1));
+  std::uint32_t at = 16;
+  for (; count - at > 16; at += 16) window(at, load(at), load(at - 1), load(at - 2));
   const std::uint32_t last = count - 16;
-  const auto separatorAt = [rest](std::uint32_t at) -> unsigned {
-    return static_cast<unsigned>(rest[at] == '/') | static_cast<unsigned>(rest[at] == '\\');
-  };
-  // The window's own two bytes before it (the start's separator when there are none).
-  previousSeparator = last >= 1 ? separatorAt(last - 1) : 1u;
-  secondSeparator = last >= 2 ? separatorAt(last - 2) : (last == 1 ? 1u : 0u);
-  previousDot = last >= 1 ? static_cast<unsigned>(rest[last - 1] == '.') : 0u;
-  const Chunk chunk = ReadChunk(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rest + last)));
-  account(chunk.separators | (1u << 16), chunk);
-  if (high != 0) return RestKind::NotAscii;
-  if (irregular != 0) return RestKind::Irregular;
-  store(last, chunk);
+  if (last >= 2) {
+    window(last, load(last), load(last - 1), load(last - 2));
+  } else if (last == 1) {
+    window(1, load(1), first, firstBefore);
+  }
+  const auto separator = [](char byte) { return byte == '/' || byte == '\\'; };
+  const bool irregularEnd =
+      separator(rest[count - 1]) || (rest[count - 1] == '.' && separator(rest[count - 2]));
+  if (_mm_movemask_epi8(high) != 0) return RestKind::NotAscii;
+  if (irregularEnd || _mm_movemask_epi8(irregular) != 0) return RestKind::Irregular;
   return RestKind::Copied;
 }
 #endif

@@ -341,6 +341,31 @@ TEST_F(UniStringTest, HashAgreesWithEquality) {
   EXPECT_EQ(std::adjacent_find(hashes.begin(), hashes.end()), hashes.end());
 }
 
+// Equality and narrow conversion take texts in blocks of a few units: a difference, or a
+// byte beyond ASCII, is found wherever it stands, for every length around those blocks.
+TEST_F(UniStringTest, DifferencesAndNonAsciiBytesCountAtEveryPlace) {
+  for (std::size_t n = 1; n <= 40; ++n) {
+    const std::u16string text = Text(n);
+    const UniString whole = Make(text);
+    EXPECT_FALSE(whole == Make(text.substr(0, n - 1))) << n;
+    for (std::size_t at = 0; at < n; ++at) {
+      std::u16string changed = text;
+      changed[at] = u'\u0161';
+      EXPECT_FALSE(whole == Make(changed)) << n << " at " << at;
+      EXPECT_TRUE(Make(changed) == Make(changed)) << n << " at " << at;
+
+      std::string narrow(n, 'q');
+      narrow.replace(at, 1, "\xc3\xa9");  // two bytes, one unit
+      std::u16string expected(n, u'q');
+      expected[at] = u'\u00e9';
+      EXPECT_EQ(UnitsOf(UniString(narrow.c_str(), VQ_CHARCODE_UTF8)), Units(expected))
+          << n << " at " << at;
+    }
+    EXPECT_EQ(UnitsOf(UniString(std::string(n, 'q').c_str(), VQ_CHARCODE_UTF8)),
+              Units(std::u16string(n, u'q')));
+  }
+}
+
 TEST_F(UniStringTest, HashSpreadsOverLowBits) {
   // Hash tables take the hash modulo a small prime: nearby keys must spread.
   constexpr unsigned int kBuckets = 37;

@@ -3,11 +3,7 @@
 include_guard(GLOBAL)
 
 string(REPLACE ";" "|" _assert_emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
-set(_assert_cases assert-ignored assert-banner replay-counts replay-malformed)
-if(NOT WIN32)
-  # The Windows build keeps preferences in the registry, not in the file this case writes.
-  list(APPEND _assert_cases assert-dbbreak)
-endif()
+set(_assert_cases assert-ignored assert-banner assert-dbbreak replay-counts replay-malformed)
 foreach(_case IN LISTS _assert_cases)
   set(_name iocommon-host.${_case})
   add_test(NAME ${_name}
@@ -20,3 +16,7 @@ foreach(_case IN LISTS _assert_cases)
       -P ${CMAKE_CURRENT_LIST_DIR}/RunAssertCommand.cmake)
   set_tests_properties(${_name} PROPERTIES FIXTURES_REQUIRED iocommon_test_env)
 endforeach()
+if(WIN32)
+  # It sets the preference in the registry that all the Windows tests share.
+  set_tests_properties(iocommon-host.assert-dbbreak PROPERTIES RUN_SERIAL TRUE)
+endif()

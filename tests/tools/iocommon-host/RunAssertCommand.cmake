@@ -3,7 +3,8 @@
 #   cmake -DDRIVER=... -DCASE=... -DSCRATCH=... [-DEMULATOR=a|b] [-DWINDOWS=ON]
 #         -P RunAssertCommand.cmake
 # EMULATOR ('|'-separated) runs the driver, as for a cross build under Wine. The
-# preference file and every folder the driver might touch are inside SCRATCH.
+# preference file and every folder the driver might touch are inside SCRATCH (on Windows
+# the preference is a registry value, set and removed by its case).
 cmake_minimum_required(VERSION 3.25)
 
 foreach(_required DRIVER CASE SCRATCH)
@@ -83,11 +84,26 @@ elseif(CASE STREQUAL "assert-banner")
   expect(0 "" "${_banner}")
 
 elseif(CASE STREQUAL "assert-dbbreak")
-  file(WRITE "${SCRATCH}/config/Brannoc/Preferences.ini" "[RevitInOut]\nShowODAAsserts=true\n")
+  if(WINDOWS)
+    # The preference lives in the registry of the Wine prefix that every test shares: this
+    # case runs alone (RUN_SERIAL) and removes the value again, whatever happens.
+    set(_key "HKCU\\Software\\Brannoc\\RevitInOut")
+    execute_process(COMMAND ${_emulator} reg add "${_key}" /v ShowODAAsserts /t REG_DWORD /d 1 /f
+                    RESULT_VARIABLE _reg OUTPUT_QUIET ERROR_QUIET)
+    if(NOT _reg EQUAL 0)
+      fail("reg add ${_key} failed: ${_reg}")
+    endif()
+  else()
+    file(WRITE "${SCRATCH}/config/Brannoc/Preferences.ini" "[RevitInOut]\nShowODAAsserts=true\n")
+  endif()
   drive(assert "count > 0" "C:\\ODA\\BimRv\\BmOther.cpp" 7)
   expect(0 "" "DBBreak: C:\\ODA\\BimRv\\BmOther.cpp:7: count > 0\n")
   drive(assert "${_listed_expression}" "${_listed_path}" 12)
   expect(0 "")
+  if(WINDOWS)
+    execute_process(COMMAND ${_emulator} reg delete "HKCU\\Software\\Brannoc" /f
+                    OUTPUT_QUIET ERROR_QUIET)
+  endif()
 
 elseif(CASE STREQUAL "replay-counts")
   # A blank line is skipped; a CR before the line end is not part of the line.

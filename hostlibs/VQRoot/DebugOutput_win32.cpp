@@ -1,8 +1,6 @@
 // Debug output and debugger detection on Windows. Each piece goes to standard error (the
-// C runtime's descriptor 2, so that a redirection of it is followed) and to the
-// debugger's output through OutputDebugStringA.
-#include <io.h>
-
+// process's STD_ERROR_HANDLE, which the C runtime also sets when descriptor 2 is
+// redirected) and to the debugger's output through OutputDebugStringA.
 #include <cstring>
 
 #include <windows.h>
@@ -13,15 +11,9 @@ namespace VQ::Platform {
 
 namespace {
 
-HANDLE StandardError() noexcept {
-  const intptr_t handle = ::_get_osfhandle(2);
-  // -1 when descriptor 2 is closed; -2 when it is not tied to a stream (no console).
-  if (handle != -1 && handle != -2) return reinterpret_cast<HANDLE>(handle);
-  return ::GetStdHandle(STD_ERROR_HANDLE);
-}
-
 void WriteToStandardError(const char* text, std::size_t bytes) noexcept {
-  const HANDLE handle = StandardError();
+  // None in a process without a console or redirection (a GUI host): nothing to write.
+  const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
   // One WriteFile per piece: a piece from another thread never lands inside this one.
   // Bytes go out unchanged, without the C runtime's text-mode newline translation.

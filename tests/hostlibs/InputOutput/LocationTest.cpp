@@ -171,10 +171,20 @@ TEST(LocationTest, AppendAndDeleteWorkAgainstTheRoot) {
 }
 
 TEST(LocationTest, NameValidity) {
-  const char* valid[] = {"a", "...", ".a", "a.", "a b", "C:", "\xc3\xa9t\xc3\xa9"};
+  const char* valid[] = {"a", ".a", "a b", "27.0", "CONSOLE", "COM0", "\xc3\xa9t\xc3\xa9"};
   for (const char* text : valid) EXPECT_TRUE(IO::Name(text).IsValid()) << text;
   const char* invalid[] = {"", ".", "..", "a/b", "a\\b", "/", "\\"};
   for (const char* text : invalid) EXPECT_FALSE(IO::Name(text).IsValid()) << text;
+#if defined(_WIN32)
+  // Texts that would name a drive, a stream, a device or another file than they say.
+  const char* windowsInvalid[] = {"C:", "27.0:x", "a*", "a?", "a|b", "a<b", "a>b", "a\"b",
+                                  "a\tb", "...", "a.", "a ", "CON", "nul", "Aux.txt", "com1",
+                                  "LPT9.log"};
+  for (const char* text : windowsInvalid) EXPECT_FALSE(IO::Name(text).IsValid()) << text;
+#else
+  const char* posixValid[] = {"C:", "27.0:x", "a*", "a|b", "...", "a.", "a ", "CON"};
+  for (const char* text : posixValid) EXPECT_TRUE(IO::Name(text).IsValid()) << text;
+#endif
   EXPECT_FALSE(IO::Name(nullptr).IsValid());
   EXPECT_FALSE(IO::Name().IsValid());
   const unsigned short withNul[] = {'a', 0, 'b'};

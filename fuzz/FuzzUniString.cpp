@@ -126,15 +126,14 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
     while (terminated[firstZero] != 0) ++firstZero;
     FUZZ_CHECK(UnitsOf(zeroTerminated) == UnitsOf(raw).substr(0, firstZero));
   }
-  // Round trip of UTF-16 through UTF-8: the identity when no surrogate is unpaired.
+  // UTF-16 through UTF-8 and back: the identity when every surrogate is paired and no
+  // unit is 0 (which would end the narrow text early).
   {
     const std::string narrow = Narrow(raw);
-    std::u16string rawUnits = UnitsOf(raw);
-    if (utf8::is_valid(narrow.begin(), narrow.end()) && narrow.find('\0') == std::string::npos) {
+    const std::u16string rawUnits = UnitsOf(raw);
+    if (rawUnits.find(u'\0') == std::u16string::npos) {
       const UniString again(narrow.c_str(), VQ_CHARCODE_UTF8);
       std::u16string expected;
-      // Reference: utfcpp's own conversion of the same units, with unpaired surrogates
-      // replaced as the string does.
       utf8::utf8to16(narrow.begin(), narrow.end(), std::back_inserter(expected));
       FUZZ_CHECK(UnitsOf(again) == expected);
       bool paired = true;
@@ -147,7 +146,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
           paired = false;
         }
       }
-      if (paired && rawUnits.find(u'\0') == std::u16string::npos) FUZZ_CHECK(UnitsOf(again) == rawUnits);
+      if (paired) FUZZ_CHECK(UnitsOf(again) == rawUnits);
     }
   }
 

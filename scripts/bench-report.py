@@ -41,6 +41,10 @@ def fmt(x, digits=1):
     return f"{x:.{digits}f}"
 
 
+def fmt_ns(x):
+    return f"{x:,.0f}" if x >= 100 else f"{x:.1f}"
+
+
 def ratio(a, b):
     return fmt(a / b, 2) if b else "-"
 
@@ -89,28 +93,35 @@ def assert_filter_section(runs, lines, plot_dir):
 
     # Threads: throughput from the medians of items_per_second, summed over the threads.
     series = {}
+    cpu = {}
     for name, b in runs.items():
         match = re.match(r"(BM_Ignored_(Module|Reference)_Threads)/.*threads:(\d+)$", name)
         if match:
             series.setdefault(match.group(2), {})[int(match.group(3))] = b.get("items_per_second", 0.0)
+            scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
+            cpu.setdefault(match.group(2), {})[int(match.group(3))] = b["cpu_time"] * scale
     if series:
         lines.append("### Threads")
         lines.append("")
         lines.append("The ignored call on k threads at once (BM_Ignored_*_Threads, real time). "
                      "Scaling is the throughput at k threads over the throughput at one; the goal "
-                     "for the module is at least 0.8 × k.")
+                     "for the module is at least 0.8 × k. CPU ns per call is the time each thread "
+                     "spends on one call: it stays flat when the threads do not hinder each other, "
+                     "whatever else the machine is running.")
         lines.append("")
-        lines.append("| threads | module M calls/s | module scaling | module scaling / k | reference M calls/s | reference scaling |")
-        lines.append("|---:|---:|---:|---:|---:|---:|")
+        lines.append("| threads | module M calls/s | module scaling | module scaling / k | module CPU ns per call "
+                     "| reference M calls/s | reference scaling | reference CPU ns per call |")
+        lines.append("|---:|---:|---:|---:|---:|---:|---:|---:|")
         mod, ref = series.get("Module", {}), series.get("Reference", {})
         for k in sorted(set(mod) | set(ref)):
             cells = [str(k)]
-            for s, with_share in ((mod, True), (ref, False)):
+            for which, s, with_share in (("Module", mod, True), ("Reference", ref, False)):
                 if k in s and 1 in s and s[1]:
                     scale = s[k] / s[1]
                     cells += [fmt(s[k] / 1e6), fmt(scale, 2)] + ([fmt(scale / k, 2)] if with_share else [])
+                    cells.append(fmt(cpu[which][k]))
                 else:
-                    cells += ["-", "-"] + (["-"] if with_share else [])
+                    cells += ["-", "-", "-"] + (["-"] if with_share else [])
             lines.append("| " + " | ".join(cells) + " |")
         lines.append("")
         with open(os.path.join(plot_dir, "threads.dat"), "w", encoding="utf-8") as f:
@@ -135,7 +146,7 @@ def containers_section(runs, lines):
         bpk = "-"
         if "bytes_per_key" in b and "bytes_per_key" in other:
             bpk = ratio(b["bytes_per_key"], other["bytes_per_key"])
-        rows.append((op, ours, pairs[ours], int(n), fmt(ns(b) / 1e3, 2), fmt(ns(other) / 1e3, 2), time, bpk))
+        rows.append((op, ours, pairs[ours], int(n), fmt_ns(ns(b)), fmt_ns(ns(other)), time, bpk))
     if not rows:
         return
     lines.append("## Containers (bench_containers)")
@@ -144,7 +155,7 @@ def containers_section(runs, lines):
                  "benchmark iteration (a build, a batch of appends, one lookup); bytes per key is "
                  "the memory a filled container holds per key (see bench/containers).")
     lines.append("")
-    lines.append("| operation | ours | std | keys | ours µs | std µs | time ours/std | bytes per key ours/std |")
+    lines.append("| operation | ours | std | keys | ours ns | std ns | time ours/std | bytes per key ours/std |")
     lines.append("|---|---|---|---:|---:|---:|---:|---:|")
     rows.sort(key=lambda r: (r[0], r[1], r[3]))
     for r in rows:
@@ -152,20 +163,55 @@ def containers_section(runs, lines):
     lines.append("")
 
 
+# What bounds each figure, from profiles of these programs (perf record for time,
+# valgrind --tool=callgrind for instruction counts) on the kind of machine named above.
+BOUNDS = """## What bounds each figure
+
+Profiled with `perf record` (time) and `valgrind --tool=callgrind` (instructions).
+
+- **Ignored, module.** The sequence of operations is fixed: an `IO::Name`, an `IO::Location`
+  from the path, `GetLastLocalName`, a copy of the name's text, the expression as a
+  `VQ::UniString`, the join, the key and `FindEntry`, each temporary destroyed. About a fifth
+  of the time goes to the location (strlen of the path, its root, the test that it is
+  already in normal form and the widening copy, sixteen bytes at a time); about an eighth to
+  the key's one heap block (the C heap's per-thread cache, and the memory manager's
+  per-thread live-block count); the rest to XXH3 over the 92-byte key, the bucket's modulo
+  by a prime, the equality test, and some fifteen calls across the module, VQRoot and
+  InputOutput with the temporaries' constructors and destructors. Each temporary is read
+  right after the one before it was written, so store-to-load forwarding shapes the copies.
+- **Ignored, reference.** libstdc++'s `string_view::find_last_of` calls memchr once for each
+  character it looks at from the end (most of its instructions), then one heap block for the
+  key, the standard hash over 46 bytes and one comparison.
+- **Ignored, limit.** strlen of the path, a backward scan over the file name and two
+  comparisons: nothing allocated, nothing copied.
+- **Reported.** Eight vsnprintf calls for the banner dominate both; the module's extra is its
+  ignored-path cost and DBPrintf's variadic entry.
+- **Threads.** The ignored path takes no lock and writes nothing shared: the live-block count
+  is kept per thread (each thread's counter on its own cache line), the C heap serves each
+  thread from its own cache, the ignore list is only read. The CPU time of a call stays flat
+  as threads are added; throughput beyond that is bounded by the cores the machine has free
+  (the load average above).
+- **Containers.** See bench/containers for what each benchmark measures.
+"""
+
+
 def gnuplot_script(plot_dir, png):
     return f"""set terminal pngcairo size 1400,560 font ",11"
 set output "{png}"
 set multiplot layout 1,2
 set title "One call, ns (median)"
-set style data histogram
 set style fill solid 0.8 border -1
-set boxwidth 0.7
+set boxwidth 0.6
+set xrange [-0.6:*]
 set yrange [0:*]
+set offsets 0, 0.6, graph 0.1, 0
 set ylabel "ns per call"
 set xtics rotate by -25 scale 0
 unset key
-plot "{plot_dir}/calls.dat" using 2:xtic(1) lc rgb "#4477aa"
-unset style
+plot "{plot_dir}/calls.dat" using 0:2:xtic(1) with boxes lc rgb "#4477aa", \\
+     "" using 0:2:(sprintf("%.0f", $2)) with labels offset 0,0.8
+set offsets 0, 0, 0, 0
+set xrange [*:*]
 set title "Ignored call on k threads"
 set xlabel "threads"
 set ylabel "million calls per second"
@@ -215,6 +261,7 @@ def main():
         assert_filter_section(medians(af), lines, results)
     if ct is not None:
         containers_section(medians(ct), lines)
+    lines.append(BOUNDS)
     with open(page, "w", encoding="utf-8") as f:
         f.write("\n".join(lines))
     with open(os.path.join(results, "plot.gp"), "w", encoding="utf-8") as f:

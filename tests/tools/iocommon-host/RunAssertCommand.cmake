@@ -2,47 +2,9 @@
 # standard output and standard error exactly:
 #   cmake -DDRIVER=... -DCASE=... -DSCRATCH=... [-DEMULATOR=a|b] [-DWINDOWS=ON]
 #         -P RunAssertCommand.cmake
-# EMULATOR ('|'-separated) runs the driver, as for a cross build under Wine. The
-# preference file and every folder the driver might touch are inside SCRATCH (on Windows
-# the preference is a registry value, set and removed by its case).
-cmake_minimum_required(VERSION 3.25)
-
-foreach(_required DRIVER CASE SCRATCH)
-  if(NOT DEFINED ${_required})
-    message(FATAL_ERROR "RunAssertCommand.cmake: ${_required} is not set")
-  endif()
-endforeach()
-
-string(REPLACE "|" ";" _emulator "${EMULATOR}")
-file(REMOVE_RECURSE "${SCRATCH}")
-file(MAKE_DIRECTORY "${SCRATCH}/config" "${SCRATCH}/data")
-set(ENV{XDG_CONFIG_HOME} "${SCRATCH}/config")
-set(ENV{XDG_DATA_HOME} "${SCRATCH}/data")
-set(ENV{IO_SPECIAL_LOCATION_3} "${SCRATCH}/program/iocommon-host")
-set(ENV{IO_SPECIAL_LOCATION_17} "${SCRATCH}/data")
-
-function(fail text)
-  message(SEND_ERROR "${CASE}: ${text}")
-endfunction()
-
-# Runs the driver with the arguments given (INPUT file for standard input if the first
-# argument is INPUT); sets RC, OUT and ERR, line ends as LF.
-function(drive)
-  set(_input)
-  if(ARGV0 STREQUAL "INPUT")
-    set(_input INPUT_FILE "${ARGV1}")
-    list(REMOVE_AT ARGN 0 1)
-  endif()
-  execute_process(COMMAND ${_emulator} "${DRIVER}" ${ARGN} ${_input}
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
-                  WORKING_DIRECTORY "${SCRATCH}")
-  string(REPLACE "\r\n" "\n" out "${out}")
-  string(REPLACE "\r\n" "\n" err "${err}")
-  set(RC "${rc}" PARENT_SCOPE)
-  set(OUT "${out}" PARENT_SCOPE)
-  set(ERR "${err}" PARENT_SCOPE)
-  set(LAST_ARGS "${ARGN}" PARENT_SCOPE)
-endfunction()
+# EMULATOR and SCRATCH as in DriverCase.cmake; the preference file is inside SCRATCH (on
+# Windows the preference is a registry value, set and removed by its case).
+include(${CMAKE_CURRENT_LIST_DIR}/DriverCase.cmake)
 
 # Exit status, standard output, standard error (the last two joined from pieces).
 function(expect rc out)

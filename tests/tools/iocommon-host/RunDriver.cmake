@@ -3,57 +3,8 @@
 #   cmake -DDRIVER=... -DMODULE=... -DCASE=... -DSCRATCH=... [-DEMULATOR=a|b] [-DWINDOWS=ON]
 #         -DHOST_VERSION=... -DBUILD_NUMBER=... -DSTAMP_EDITION=... -DSTAMP_VERSION=...
 #         -DSTAMP_RELEASE=... -P RunDriver.cmake
-# EMULATOR ('|'-separated) runs the driver, as for a cross build under Wine. Every case
-# points the special locations and the XDG folders into SCRATCH, so that nothing outside
-# it is read or created.
-cmake_minimum_required(VERSION 3.25)
-
-foreach(_required DRIVER CASE SCRATCH)
-  if(NOT DEFINED ${_required})
-    message(FATAL_ERROR "RunDriver.cmake: ${_required} is not set")
-  endif()
-endforeach()
-
-string(REPLACE "|" ";" _emulator "${EMULATOR}")
-file(REMOVE_RECURSE "${SCRATCH}")
-file(MAKE_DIRECTORY "${SCRATCH}/program" "${SCRATCH}/config")
-
-# The spelling of a scratch path as the driver sees and prints it.
-function(native_path path out)
-  if(WINDOWS)
-    # Wine's drive Z: is the root of the Unix file system.
-    string(REPLACE "/" "\\" path "${path}")
-    set(path "Z:${path}")
-  endif()
-  set(${out} "${path}" PARENT_SCOPE)
-endfunction()
-
-native_path("${SCRATCH}/program/iocommon-host" _program_file)
-native_path("${SCRATCH}/data" _data_folder)
-native_path("${SCRATCH}/config" _config_folder)
-set(ENV{IO_SPECIAL_LOCATION_3} "${_program_file}")
-set(ENV{IO_SPECIAL_LOCATION_17} "${_data_folder}")
-set(ENV{XDG_DATA_HOME} "${SCRATCH}/data")
-set(ENV{XDG_CONFIG_HOME} "${SCRATCH}/config")
-
-# SEND_ERROR reports the check and goes on, so that one run shows every difference; the
-# script then exits non-zero.
-function(fail text)
-  message(SEND_ERROR "${CASE}: ${text}")
-endfunction()
-
-# Runs the driver with the arguments given; sets RC, OUT and ERR (line ends as LF).
-function(drive)
-  execute_process(COMMAND ${_emulator} "${DRIVER}" ${ARGN}
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
-                  WORKING_DIRECTORY "${SCRATCH}")
-  string(REPLACE "\r\n" "\n" out "${out}")
-  string(REPLACE "\r\n" "\n" err "${err}")
-  set(RC "${rc}" PARENT_SCOPE)
-  set(OUT "${out}" PARENT_SCOPE)
-  set(ERR "${err}" PARENT_SCOPE)
-  set(LAST_ARGS "${ARGN}" PARENT_SCOPE)
-endfunction()
+# EMULATOR and SCRATCH as in DriverCase.cmake.
+include(${CMAKE_CURRENT_LIST_DIR}/DriverCase.cmake)
 
 function(expect_rc expected)
   if(NOT "${RC}" STREQUAL "${expected}")

@@ -95,6 +95,24 @@ TEST_F(SetupVQBugReportTest, ReportLocationReachesTheReporterAsItStands) {
   }
 }
 
+TEST_F(SetupVQBugReportTest, HugeAndInvalidReportLocationsStillConfigureEverything) {
+  WriteVersionFile();
+  const std::string huge(1 << 20, 'r');
+  VQTesting::ResetBugReport();
+  RunSetUp(huge.c_str());
+  EXPECT_EQ(VQTesting::BugReportCalls(), kAllThreeCalls);
+  EXPECT_EQ(VQTesting::GetBugReportSettings().reportLocation, huge);
+
+  // Bytes that are no text in the narrow encoding are replaced, never passed on raw.
+  VQTesting::ResetBugReport();
+  RunSetUp("bad \xC3\x28 \xFF end");
+  EXPECT_EQ(VQTesting::BugReportCalls(), kAllThreeCalls);
+#if !defined(_WIN32)
+  EXPECT_EQ(VQTesting::GetBugReportSettings().reportLocation,
+            "bad \xEF\xBF\xBD( \xEF\xBF\xBD end");
+#endif
+}
+
 // ---- A folder that cannot be used ------------------------------------------------------
 
 enum class Unusable {

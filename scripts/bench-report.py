@@ -124,11 +124,43 @@ def assert_filter_section(runs, lines, plot_dir):
                     cells += ["-", "-", "-"] + (["-"] if with_share else [])
             lines.append("| " + " | ".join(cells) + " |")
         lines.append("")
+        processes = concurrent_processes(plot_dir)
+        if processes:
+            copies, per_call = processes
+            lines.append(f"For comparison, {copies} single-threaded processes at once (they share no "
+                         "memory, so what slows them is the machine: cores sharing execution units, "
+                         "the memory system, the clock):")
+            lines.append("")
+            lines.append("| | ns per call in each process (median) | M calls/s, all processes | "
+                         f"threads at {copies} / processes |")
+            lines.append("|---|---:|---:|---:|")
+            for which, s in (("Module", mod), ("Reference", ref)):
+                name = f"BM_Ignored_{which}"
+                if name in per_call:
+                    total = copies * 1e3 / per_call[name]
+                    share = ratio(s.get(copies, 0.0) / 1e6, total) if copies in s else "-"
+                    lines.append(f"| {which.lower()} | {fmt(per_call[name])} | {fmt(total)} | {share} |")
+            lines.append("")
         with open(os.path.join(plot_dir, "threads.dat"), "w", encoding="utf-8") as f:
             f.write("# threads module_Mps reference_Mps ideal_module_Mps\n")
             for k in sorted(set(mod) | set(ref)):
                 f.write(f"{k} {mod.get(k, 0.0) / 1e6:.4f} {ref.get(k, 0.0) / 1e6:.4f} "
                         f"{mod.get(1, 0.0) * k / 1e6:.4f}\n")
+
+
+def concurrent_processes(results):
+    """(number of processes, name -> median over processes of their median ns per call)."""
+    folder = os.path.join(results, "processes")
+    if not os.path.isdir(folder):
+        return None
+    times = {}
+    files = [f for f in os.listdir(folder) if f.endswith(".json")]
+    for f in files:
+        for name, b in medians(load(os.path.join(folder, f))).items():
+            times.setdefault(name, []).append(ns(b))
+    if not files or not times:
+        return None
+    return len(files), {name: sorted(v)[len(v) // 2] for name, v in times.items()}
 
 
 def containers_section(runs, lines):

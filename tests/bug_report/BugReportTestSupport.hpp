@@ -25,33 +25,7 @@ namespace BugReportTests {
 
 namespace fs = std::filesystem;
 
-// Sets (or, with null, removes) an environment variable for the lifetime of the object.
-class ScopedVariable {
-public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    const char* previous = std::getenv(name);
-    if (previous != nullptr) previous_ = previous;
-    Set(value);
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-  ~ScopedVariable() { Set(previous_ ? previous_->c_str() : nullptr); }
-
-private:
-  void Set(const char* value) {
-#if defined(_WIN32)
-    _putenv_s(name_.c_str(), value != nullptr ? value : "");
-#else
-    if (value != nullptr) {
-      ::setenv(name_.c_str(), value, 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-#endif
-  }
-  std::string name_;
-  std::optional<std::string> previous_;
-};
+using HostTests::ScopedVariable;
 
 // The fields of ProductVersion.xml; each one left unset is left out of the file.
 struct VersionFields {

@@ -18,35 +18,7 @@ namespace {
 using HostTests::Native;
 using HostTests::Utf8;
 
-// Sets or unsets an environment variable for one test and puts it back afterwards.
-class ScopedVariable {
-public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    const char* previous = std::getenv(name);
-    hadValue_ = previous != nullptr;
-    if (hadValue_) previous_ = previous;
-    Set(value);
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-  ~ScopedVariable() { Set(hadValue_ ? previous_.c_str() : nullptr); }
-
-private:
-  void Set(const char* value) {
-#if defined(_WIN32)
-    _putenv_s(name_.c_str(), value != nullptr ? value : "");
-#else
-    if (value != nullptr) {
-      ::setenv(name_.c_str(), value, 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-#endif
-  }
-  std::string name_;
-  std::string previous_;
-  bool hadValue_ = false;
-};
+using HostTests::ScopedVariable;
 
 std::string Special(int id, int* result = nullptr) {
   IO::Location location("/previous/content");

@@ -5,6 +5,14 @@
 #include <cstdint>
 
 #if !defined(_WIN32)
+// GCC's and clang's section attribute, behind a macro like every compiler-specific
+// spelling of the module; "used" keeps the stamps that nothing refers to.
+#  if defined(__GNUC__)
+#    define IOCOMMON_STAMP_SECTION(name) __attribute__((section(name), used))
+#  else
+#    error "the ELF build stamps need a compiler with GCC's section attribute"
+#  endif
+
 namespace {
 
 #define IOCOMMON_STAMP_STRINGS                                                          \
@@ -23,10 +31,10 @@ struct StringsStamp {
 
 static_assert(sizeof(NumberStamp) == 8, "no padding in the number stamp");
 
-__attribute__((section("MNUM"), used)) const NumberStamp kNumberStamp = {
+IOCOMMON_STAMP_SECTION("MNUM") const NumberStamp kNumberStamp = {
     4u, static_cast<std::uint32_t>(IOCOMMON_BUILD_NUMBER)};
 
-__attribute__((section("STRS"), used)) const StringsStamp kStringsStamp = {
+IOCOMMON_STAMP_SECTION("STRS") const StringsStamp kStringsStamp = {
     static_cast<std::uint32_t>(sizeof(IOCOMMON_STAMP_STRINGS)), IOCOMMON_STAMP_STRINGS};
 
 }  // namespace

@@ -1,6 +1,5 @@
-// The INI-file preference root. The file is read once when the root opens; lookups then
-// run on the text in memory.
-#include <cstdio>
+// The INI-file preference root. The platform reads the file once when the root opens;
+// lookups then run on the text in memory.
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,19 +10,6 @@
 namespace VQ::Detail {
 
 namespace {
-
-std::string ReadSmallFile(const std::string& path) {
-  std::string text;
-  std::FILE* const file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return text;
-  // One byte beyond the cap tells a file at the cap from a larger one.
-  text.resize(kMaxPreferenceFileBytes + 1);
-  const std::size_t got = std::fread(&text[0], 1, text.size(), file);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  text.resize(failed || got > kMaxPreferenceFileBytes ? 0 : got);
-  return text;
-}
 
 class IniFileRoot final : public VQPref::IRoot {
 public:
@@ -48,8 +34,6 @@ private:
 
 }  // namespace
 
-VQPref::IRoot* OpenIniFileRoot(const std::string& path) {
-  return NewRoot<IniFileRoot>(ReadSmallFile(path));
-}
+VQPref::IRoot* NewIniRoot(std::string text) { return NewRoot<IniFileRoot>(std::move(text)); }
 
 }  // namespace VQ::Detail

@@ -35,8 +35,14 @@ std::optional<std::string_view> FindIniValue(std::string_view text, std::string_
     line = Trim(line);
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
-      if (line.back() == ']' && line.size() >= 2) {
-        inSection = SameName(Trim(line.substr(1, line.size() - 2)), section);
+      // Every header line ends the section above it, also one that is malformed: keys
+      // below a header that names no section belong to none, never to the previous one.
+      inSection = false;
+      const std::size_t close = line.find(']');
+      if (close == std::string_view::npos) continue;
+      const std::string_view rest = Trim(line.substr(close + 1));
+      if (rest.empty() || rest.front() == ';' || rest.front() == '#') {
+        inSection = SameName(Trim(line.substr(1, close - 1)), section);
       }
       continue;
     }

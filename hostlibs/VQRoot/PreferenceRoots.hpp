@@ -25,9 +25,10 @@ Root* NewRoot(Arguments&&... arguments) {
 // Files larger than this are treated as an empty store rather than read.
 constexpr std::size_t kMaxPreferenceFileBytes = 1u << 20;
 
-// A root over the INI file at path. A file that is missing, unreadable or too large is an
-// empty store: every value reads as absent.
-VQPref::IRoot* OpenIniFileRoot(const std::string& path);
+// A root over the text of an INI file. The platform passes an empty text for a file that
+// is missing, unreadable, too large or not a regular file: an empty store, in which every
+// value reads as absent.
+VQPref::IRoot* NewIniRoot(std::string text);
 
 // Called first by every root's ReadBool: logs the call for tests and throws an injected
 // fault if one is armed.

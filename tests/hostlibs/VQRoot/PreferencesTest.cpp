@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -40,6 +44,16 @@ TEST(IniParserTest, FindsValuesByTheFileRules) {
       {"[S]\nk=v\n", "S", "other", std::nullopt},
       {"[Sx]\nk=v\n", "S", "k", std::nullopt},
       {"[S\nk=v\n", "S", "k", std::nullopt},                                 // broken header
+      // A header line always ends the section above it: a malformed one opens none.
+      {"[RevitInOut]\n[Other] junk\nShowODAAsserts=true\n", "RevitInOut", "ShowODAAsserts", std::nullopt},
+      {"[RevitInOut]\n[Other] junk\nShowODAAsserts=true\n", "Other", "ShowODAAsserts", std::nullopt},
+      {"[S]\n[T\nk=v\n", "S", "k", std::nullopt},
+      {"[S]\n[T]]\nk=v\n", "S", "k", std::nullopt},
+      {"[S]\n[T]]\nk=v\n", "T", "k", std::nullopt},
+      // A comment may follow the header.
+      {"[RevitInOut]\n[Other] ; note\nShowODAAsserts=true\n", "RevitInOut", "ShowODAAsserts", std::nullopt},
+      {"[RevitInOut]\n[Other] ; note\nShowODAAsserts=true\n", "Other", "ShowODAAsserts", "true"},
+      {"[S]# note\nk=v\n", "S", "k", "v"},
       {"", "S", "k", std::nullopt},
       {"[S]\nk", "S", "k", std::nullopt},
   };
@@ -138,6 +152,7 @@ TEST_F(PreferencesTest, ReadsTheUserFile) {
       {"[revitinout]\nshowodaasserts = 1\n", false, 0, true},
       {"[RevitInOut]\nShowODAAsserts=maybe\n", true, 1, true},  // unusable: the default
       {"[Other]\nShowODAAsserts=true\n", false, 1, false},
+      {"[RevitInOut]\n[Other] ; note\nShowODAAsserts=true\n", false, 1, false},
       {"", true, 1, true},
   };
   for (const auto& c : cases) {
@@ -184,6 +199,65 @@ TEST_F(PreferencesTest, FallsBackToHomeConfigAndNeedsAHome) {
   EXPECT_EQ(VQPref::OpenRootKey(VQPref::UserDomain), nullptr);
   ::setenv("XDG_CONFIG_HOME", (scratch_ + "/config").c_str(), 1);  // XDG alone is enough
   EXPECT_TRUE(ReadShowAsserts(false).opened);
+}
+
+// Runs `read` in a child process that the alarm ends after a few seconds; returns its exit
+// code, or -1 when it did not finish in time (a read that waits for input).
+template <class Read>
+int ExitCodeWithin(unsigned int seconds, Read read) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(seconds);
+    ::_exit(read());
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -2;
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
+enum class StoreKind { Fifo, LinkToFifo, LinkToTerminal };
+
+// Only a regular file is a store: anything else in its place (which may never deliver
+// an end of file) is an empty store, and opening it never waits.
+TEST_F(PreferencesTest, AStoreThatIsNoRegularFileIsEmptyAndNeverWaits) {
+  for (const StoreKind kind : {StoreKind::Fifo, StoreKind::LinkToFifo, StoreKind::LinkToTerminal}) {
+    const std::string folder = scratch_ + "/config/Brannoc";
+    const std::string store = folder + "/Preferences.ini";
+    ::mkdir((scratch_ + "/config").c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
+    ::unlink(store.c_str());
+    int terminal = -1;
+    switch (kind) {
+      case StoreKind::Fifo:
+        ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
+        break;
+      case StoreKind::LinkToFifo: {
+        const std::string fifo = scratch_ + "/fifo";
+        ::unlink(fifo.c_str());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        ASSERT_EQ(::symlink(fifo.c_str(), store.c_str()), 0);
+        break;
+      }
+      case StoreKind::LinkToTerminal: {
+        // A terminal nobody types into: the side a program reads from.
+        terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) {
+          if (terminal >= 0) ::close(terminal);
+          continue;  // no terminals here
+        }
+        ASSERT_EQ(::symlink(::ptsname(terminal), store.c_str()), 0);
+        break;
+      }
+    }
+    const int code = ExitCodeWithin(10, [this] {
+      const Read read = ReadShowAsserts(true);
+      return (read.opened ? 1 : 0) | (read.result == 1 ? 2 : 0) | (read.value ? 4 : 0);
+    });
+    if (terminal >= 0) ::close(terminal);
+    EXPECT_NE(code, -1) << "the store of kind " << static_cast<int>(kind) << " hung the read";
+    EXPECT_EQ(code, 7) << static_cast<int>(kind);  // opened, nothing found, the default
+  }
 }
 
 TEST_F(PreferencesTest, OnlyTheUserDomainHasAStore) {

@@ -1,7 +1,7 @@
 // DBPrintf. Each call formats its piece on the stack (or in a malloc block when long:
 // never the memory manager, whose accounting tests watch) and hands it to the platform
-// writer in one call, so pieces from concurrent threads never tear. The default path
-// takes no lock; only test capture does.
+// writer in one call, which keeps pieces from concurrent threads whole. Formatting takes
+// no lock; only test capture and the platform writer do.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>

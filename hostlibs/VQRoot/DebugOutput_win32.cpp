@@ -39,11 +39,18 @@ void WriteToDebugger(const char* text, std::size_t bytes) noexcept {
   }
 }
 
+// Windows promises no size up to which a write to a pipe or console stays whole, and a
+// long piece reaches the debugger in parts: each piece holds the lock until both streams
+// have all of it.
+SRWLOCK gPieceLock = SRWLOCK_INIT;
+
 }  // namespace
 
 void WriteDebugOutput(const char* text, std::size_t bytes) noexcept {
+  ::AcquireSRWLockExclusive(&gPieceLock);
   WriteToStandardError(text, bytes);
   WriteToDebugger(text, bytes);
+  ::ReleaseSRWLockExclusive(&gPieceLock);
 }
 
 bool IsDebuggerAttached() noexcept { return ::IsDebuggerPresent() != FALSE; }

@@ -18,7 +18,8 @@ std::size_t NarrowSystemToUtf16(const char* text, std::size_t bytes, unsigned sh
 std::size_t Utf16ToNarrowSystem(const unsigned short* units, std::size_t length, char* out);
 
 // Writes one piece of debug output as a single unit, so that pieces from several threads
-// never interleave inside a piece. Never throws; output errors are dropped.
+// never interleave inside a piece, whatever its size. Never throws and never ends the
+// process (a pipe without a reader included); output errors drop the piece.
 void WriteDebugOutput(const char* text, std::size_t bytes) noexcept;
 bool IsDebuggerAttached() noexcept;
 void BreakIntoDebugger() noexcept;

@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#  include <fcntl.h>
+#  include <signal.h>
+#  include <sys/wait.h>
+#  include <unistd.h>
+#endif
+
 #include "TD_RootTesting.hpp"
 #include "host/TD_Root.hpp"
 
@@ -51,7 +58,36 @@ TEST_F(AssertFuncTest, BuiltInCallbackPrintsOneLineAndCopesWithNullTexts) {
             "ODA assertion: C:\\ODA\\Bm.cpp:42: idx < size\n"
             "ODA assertion: (null):-1: (null)\n");
   EXPECT_EQ(calls[0].load() + calls[1].load() + calls[2].load() + calls[3].load(), 0);
+
+  const std::string longExpression(5000, 'x');  // beyond any fixed line buffer
+  ::testing::internal::CaptureStderr();
+  OdAssert(longExpression.c_str(), "f.cpp", 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ODA assertion: f.cpp:1: " + longExpression + "\n");
 }
+
+#if !defined(_WIN32)
+// Standard error a pipe whose reader has gone: the built-in callback's line is lost, the
+// process (where SIGPIPE ends it by default) is not.
+TEST_F(AssertFuncTest, BuiltInCallbackSurvivesAStandardErrorWithoutReader) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    int ends[2];
+    if (::pipe(ends) != 0) ::_exit(90);
+    ::close(ends[0]);
+    ::dup2(ends[1], STDERR_FILENO);
+    OdAssert("e", "f.cpp", 1);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::_exit(sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 0 ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "");
+}
+#endif
 
 // Every exchange hands back exactly one earlier value: taken together, the values
 // returned and the one left installed are the initial null plus every value installed.

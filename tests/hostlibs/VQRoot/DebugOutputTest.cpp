@@ -3,8 +3,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <pthread.h>
+#  include <signal.h>
+#  include <sys/ptrace.h>
+#  include <sys/wait.h>
+#endif
+
+#include <array>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -142,5 +153,228 @@ TEST(DBBreakTest, PrintsOneLineAndRecordsAllArguments) {
   VQTesting::StartDBBreakRecording();
   EXPECT_TRUE(VQTesting::StopDBBreakRecording().empty());
 }
+
+// Sends standard error into a pipe while alive, with a thread that drains it; Text()
+// gives what came through once standard error is restored (the last writer gone).
+class StderrToPipe {
+public:
+  StderrToPipe() {
+#if defined(_WIN32)
+    HANDLE read = nullptr;
+    EXPECT_TRUE(::CreatePipe(&read, &write_, nullptr, 0));
+    saved_ = ::GetStdHandle(STD_ERROR_HANDLE);
+    ::SetStdHandle(STD_ERROR_HANDLE, write_);
+    reader_ = std::thread([this, read] {
+      char buffer[65536];
+      DWORD got = 0;
+      while (::ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0) text_.append(buffer, got);
+      ::CloseHandle(read);
+    });
+#else
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    saved_ = ::dup(STDERR_FILENO);
+    ::dup2(ends[1], STDERR_FILENO);
+    ::close(ends[1]);
+    reader_ = std::thread([this, read = ends[0]] {
+      char buffer[65536];
+      for (;;) {
+        const ssize_t got = ::read(read, buffer, sizeof buffer);
+        if (got <= 0) break;
+        text_.append(buffer, static_cast<std::size_t>(got));
+      }
+      ::close(read);
+    });
+#endif
+  }
+  ~StderrToPipe() { Restore(); }
+  StderrToPipe(const StderrToPipe&) = delete;
+  StderrToPipe& operator=(const StderrToPipe&) = delete;
+
+  std::string Text() {
+    Restore();
+    return text_;
+  }
+
+private:
+  void Restore() {
+    if (!reader_.joinable()) return;
+#if defined(_WIN32)
+    ::SetStdHandle(STD_ERROR_HANDLE, saved_);
+    ::CloseHandle(write_);
+#else
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+#endif
+    reader_.join();
+  }
+#if defined(_WIN32)
+  HANDLE saved_ = nullptr;
+  HANDLE write_ = nullptr;
+#else
+  int saved_ = -1;
+#endif
+  std::thread reader_;
+  std::string text_;
+};
+
+// Pieces far above the size a pipe takes in one go, among short ones: each comes out in
+// one stretch. A piece is '<', one letter per thread repeated, '>'.
+TEST(DebugOutputTest, PiecesOfAnySizeComeThroughAPipeWhole) {
+  constexpr int kThreads = 8;
+  const std::array<std::size_t, 4> kSizes = {100, 5000, 70000, 3000};
+  constexpr int kRounds = 3;
+  std::string text;
+  {
+    StderrToPipe redirect;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([t, &kSizes] {
+        for (int round = 0; round < kRounds; ++round) {
+          for (const std::size_t size : kSizes) {
+            const std::string piece = "<" + std::string(size, static_cast<char>('a' + t)) + ">";
+            DBPrintf("%s", piece.c_str());
+          }
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    text = redirect.Text();
+  }
+  std::map<char, std::map<std::size_t, int>> seen;
+  std::size_t at = 0;
+  int torn = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('>', at);
+    ASSERT_NE(end, std::string::npos) << "output ends inside a piece";
+    const std::string piece = text.substr(at, end - at);
+    at = end + 1;
+    if (piece.size() < 2 || piece[0] != '<' ||
+        piece.find_first_not_of(piece[1], 1) != std::string::npos) {
+      ++torn;
+      continue;
+    }
+    ++seen[piece[1]][piece.size() - 1];
+  }
+  EXPECT_EQ(torn, 0);
+  ASSERT_EQ(seen.size(), std::size_t{kThreads});
+  for (const auto& [letter, sizes] : seen) {
+    for (const std::size_t size : kSizes) EXPECT_EQ(sizes.at(size), kRounds) << letter << size;
+  }
+}
+
+#if !defined(_WIN32)
+
+// Runs `body` in a child process and returns how it ended: its exit code, or 1000 plus
+// the signal that ended it. The child's standard error goes nowhere.
+template <class Body>
+int ChildOutcome(Body body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDERR_FILENO);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+  return WIFSIGNALED(status) ? 1000 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+bool PipeSignalPending() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+}
+
+bool PipeSignalBlocked() {
+  sigset_t mask;
+  pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+  return sigismember(&mask, SIGPIPE) == 1;
+}
+
+// Standard error is a pipe whose reader has gone, and SIGPIPE ends the process by
+// default: debug output must still never end it. The signal its own writes raise is taken
+// back, a caller's blocked one stays pending, and the mask is as it was.
+TEST(DebugOutputTest, AStandardErrorWithoutReaderNeverEndsTheProcess) {
+  const struct {
+    const char* name;
+    bool blocked;        // the caller blocks SIGPIPE
+    bool pendingBefore;  // ... and one is pending already
+  } cases[] = {{"unblocked", false, false}, {"blocked", true, false}, {"pending", true, true}};
+  for (const auto& c : cases) {
+    const int outcome = ChildOutcome([&c] {
+      ::signal(SIGPIPE, SIG_DFL);
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      if (c.blocked) pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+      if (c.pendingBefore) ::raise(SIGPIPE);
+      int ends[2];
+      if (::pipe(ends) != 0) return 90;
+      ::close(ends[0]);
+      ::dup2(ends[1], STDERR_FILENO);
+      DBPrintf("%s", "short piece\n");
+      DBPrintf("%s", std::string(100000, 'L').c_str());
+      DBBreak("p.cpp", 1, nullptr, "e", nullptr, nullptr);
+      if (PipeSignalPending() != c.pendingBefore) return 1;
+      if (PipeSignalBlocked() != c.blocked) return 2;
+      return 0;
+    });
+    EXPECT_EQ(outcome, 0) << c.name << (outcome > 1000 ? ": ended by a signal" : "");
+  }
+}
+
+// DBBreak in a child that a tracer follows. A debugger stops at the trap and does not
+// deliver it; a tracer that is no debugger (strace, a profiler) delivers every signal it
+// sees, which must not end the process. The SIGTRAP disposition is the same afterwards.
+TEST(DBBreakTest, TrapsOnlyWhereADebuggerCanCatchItAndNeverEndsTheProcess) {
+  enum class Tracer { None, PassesSignalsOn, Debugger };
+  const struct {
+    const char* name;
+    Tracer tracer;
+    bool ownHandler;  // the program has its own SIGTRAP handler
+    bool trapSeen;
+  } cases[] = {
+      {"untraced", Tracer::None, false, false},
+      {"strace-like", Tracer::PassesSignalsOn, false, true},
+      {"strace-like with a handler", Tracer::PassesSignalsOn, true, true},
+      {"debugger", Tracer::Debugger, false, true},
+  };
+  static void (*const ownHandler)(int) = [](int) {};
+  for (const auto& c : cases) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDERR_FILENO);
+      ::signal(SIGTRAP, c.ownHandler ? ownHandler : SIG_DFL);
+      if (c.tracer != Tracer::None) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(77);
+        ::raise(SIGSTOP);  // the tracer is in place from here on
+      }
+      DBBreak("p.cpp", 1, nullptr, "e", nullptr, nullptr);
+      struct sigaction now;
+      sigaction(SIGTRAP, nullptr, &now);
+      ::_exit(now.sa_handler == (c.ownHandler ? ownHandler : SIG_DFL) ? 0 : 3);
+    }
+    ASSERT_GT(child, 0);
+    bool trapSeen = false;
+    int status = 0;
+    while (::waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+      int deliver = WSTOPSIG(status);
+      if (deliver == SIGSTOP) deliver = 0;
+      if (deliver == SIGTRAP) {
+        trapSeen = true;
+        if (c.tracer == Tracer::Debugger) deliver = 0;
+      }
+      ::ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "ptrace is not allowed here";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << c.name << (WIFSIGNALED(status) ? ": ended by signal " + std::to_string(WTERMSIG(status)) : "");
+    EXPECT_EQ(trapSeen, c.trapSeen) << c.name;
+  }
+}
+
+#endif
 
 }  // namespace

@@ -30,6 +30,14 @@ VQROOT_API void NeverFailAllocations();
 // Blocks allocated through VQ::MemoryManager and not yet freed, over all threads.
 VQROOT_API std::size_t LiveBlockCount();
 
+// ---- Character code 0 ------------------------------------------------------------------
+
+// While true, character code 0 is ISO-8859-1 (a character it lacks becomes '?') instead of
+// the system's narrow encoding: on a system where that is UTF-8, a test can then tell
+// which of the codes 0 and 99 a text was converted with. Set it only while no other
+// thread converts text.
+VQROOT_API void UseLatin1AsSystemText(bool latin1);
+
 // ---- VQ::valuetostr ------------------------------------------------------------------
 
 // While true, VQ::valuetostr returns false and leaves the buffer alone.
@@ -99,9 +107,14 @@ struct BugReportSettings {
 };
 // A copy of the current settings.
 VQROOT_API BugReportSettings GetBugReportSettings();
-// The names of the BugRep_* functions called so far, in order.
+// Clears the call log and starts logging BugRep_* calls (the settings are kept always,
+// the log only while recording).
+VQROOT_API void StartBugReportRecording();
+// Stops logging and drops the log.
+VQROOT_API void StopBugReportRecording();
+// The names of the BugRep_* functions called while recording, in order.
 VQROOT_API std::vector<std::string> BugReportCalls();
-// Clears the settings and the call log.
+// Clears the settings and the call log; recording goes on if it was on.
 VQROOT_API void ResetBugReport();
 
 }  // namespace VQTesting

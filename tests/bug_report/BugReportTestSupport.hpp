@@ -63,6 +63,7 @@ inline std::string VersionDocument(const VersionFields& fields) {
 inline void ResetControlSurfaces() {
   VQTesting::NeverFailAllocations();
   VQTesting::FailValueToStr(false);
+  VQTesting::UseLatin1AsSystemText(false);
   VQTesting::ResetBugReport();
   IOTesting::ClearForcedToPath();
   IOTesting::ClearForcedFolderStatus();
@@ -85,12 +86,16 @@ class BugReportTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ResetControlSurfaces();
+    VQTesting::StartBugReportRecording();
     scratch_ = HostTests::ScratchFolder();
     fs::create_directories(ProgramFolder());
     programFile_.emplace("IO_SPECIAL_LOCATION_3", (ProgramFolder() / "host.exe").string().c_str());
     dataFolderVariable_.emplace("IO_SPECIAL_LOCATION_17", DataFolder().string().c_str());
   }
-  void TearDown() override { ResetControlSurfaces(); }
+  void TearDown() override {
+    VQTesting::StopBugReportRecording();
+    ResetControlSurfaces();
+  }
 
   fs::path ProgramFolder() const { return scratch_ / "program"; }
   // Not created beforehand: the set-up creates it with the folders below it.

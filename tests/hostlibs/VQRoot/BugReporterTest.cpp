@@ -16,6 +16,7 @@ protected:
 
 TEST_F(BugReporterTest, KeepsCopiesAndLogsCalls) {
   const std::size_t live = VQTesting::LiveBlockCount();
+  VQTesting::StartBugReportRecording();
   {
     std::string version = "2023.1 (build 7)";
     std::string location = "https://reports.example/submit";
@@ -37,6 +38,28 @@ TEST_F(BugReporterTest, KeepsCopiesAndLogsCalls) {
             (std::vector<std::string>{"BugRep_SetPackageVersionString", "BugRep_SetVQReportLocation",
                                       "BugRep_SetReportFileLocation"}));
   EXPECT_EQ(VQTesting::LiveBlockCount(), live);  // nothing through the memory manager
+  VQTesting::StopBugReportRecording();
+}
+
+// A host sets the reporter up again and again over a long run: without a test recording
+// them, the calls leave nothing behind but the settings.
+TEST_F(BugReporterTest, OnlyARecordingTestKeepsALogOfCalls) {
+  for (int i = 0; i < 1000; ++i) {
+    BugRep_SetPackageVersionString("v");
+    BugRep_SetVQReportLocation("l");
+    BugRep_SetReportFileLocation("/f", 0);
+  }
+  EXPECT_TRUE(VQTesting::BugReportCalls().empty());
+  EXPECT_EQ(VQTesting::GetBugReportSettings().reportLocation, "l");
+
+  VQTesting::StartBugReportRecording();
+  BugRep_SetVQReportLocation("recorded");
+  EXPECT_EQ(VQTesting::BugReportCalls(), std::vector<std::string>{"BugRep_SetVQReportLocation"});
+  VQTesting::StopBugReportRecording();
+  EXPECT_TRUE(VQTesting::BugReportCalls().empty());
+  BugRep_SetVQReportLocation("after");
+  EXPECT_TRUE(VQTesting::BugReportCalls().empty());
+  EXPECT_EQ(VQTesting::GetBugReportSettings().reportLocation, "after");
 }
 
 TEST_F(BugReporterTest, NullClearsASettingAndResetClearsAll) {
@@ -49,8 +72,12 @@ TEST_F(BugReporterTest, NullClearsASettingAndResetClearsAll) {
   EXPECT_FALSE(VQTesting::GetBugReportSettings().reportFileLocation.has_value());
   BugRep_SetPackageVersionString(nullptr);
   EXPECT_FALSE(VQTesting::GetBugReportSettings().packageVersion.has_value());
+  VQTesting::StartBugReportRecording();
+  BugRep_SetPackageVersionString("x");
   VQTesting::ResetBugReport();
   EXPECT_TRUE(VQTesting::BugReportCalls().empty());
+  EXPECT_FALSE(VQTesting::GetBugReportSettings().packageVersion.has_value());
+  VQTesting::StopBugReportRecording();
 }
 
 }  // namespace

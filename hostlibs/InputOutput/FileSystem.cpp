@@ -24,17 +24,23 @@ int FileSystem::GetSpecialLocation(SpecLocId id, Location* location) const {
   }
 
   VQ::UniString text;
-  bool found = Platform::EnvironmentText(overrideName, &text);
-  if (!found) {
-    found = id == ExecutableFile ? Platform::ExecutablePath(&text)
-                                 : Platform::UserDataFolder(&text);
+  Platform::Source source = Platform::EnvironmentText(overrideName, &text);
+  if (source == Platform::Source::Missing) {
+    source = id == ExecutableFile ? Platform::ExecutablePath(&text)
+                                  : Platform::UserDataFolder(&text);
   }
   // A location that could not be found is unusable, never empty: an empty location is
   // the current directory, and whatever a caller names under it (folders it creates,
-  // files it reads) would land wherever the process happens to run.
-  if (!found) {
+  // files it reads) would land wherever the process happens to run. A relative path
+  // would do the same, and one whose text does not spell the system's path exactly
+  // would land beside it: both are unusable too, and nothing is tried in their place.
+  if (source == Platform::Source::Missing) {
     location->MakeUnusable();
     return kSpecialUnavailable;
+  }
+  if (source == Platform::Source::Undecodable || !Platform::IsAbsolutePath(text)) {
+    location->MakeUnusable();
+    return kSpecialUnusablePath;
   }
   Location result;
   result.AssignPathText(text);

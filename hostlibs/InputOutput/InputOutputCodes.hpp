@@ -38,6 +38,7 @@ enum SpecialLocationResult : int {
   kSpecialUnknownId = 1,     // not a location this library knows; the output is left empty
   kSpecialUnavailable = 2,   // known, but the system cannot tell it (e.g. no home folder)
   kSpecialNoOutput = 3,      // the output pointer is null
+  kSpecialUnusablePath = 4,  // the system gave a relative path, or one its text cannot spell
 };
 
 }  // namespace IO

@@ -30,12 +30,25 @@ Creation CreateFolder(const VQ::UniString& path);
 // Whether the process may create and open entries in the directory.
 bool IsWritableFolder(const VQ::UniString& path);
 
-// The running program's executable file. False when the system cannot tell.
-bool ExecutablePath(VQ::UniString* path);
-// The user's data folder when no override is set. False when it cannot be found.
-bool UserDataFolder(VQ::UniString* path);
-// The variable's value; false when it is unset or empty.
-bool EnvironmentText(const char* name, VQ::UniString* value);
+// What a source of a special location gave.
+enum class Source {
+  Found,        // the text is in the output
+  Missing,      // nothing there (unset, empty, or the system cannot tell)
+  Undecodable,  // there, but its text would not come back as the same bytes or units
+};
+
+// The running program's executable file.
+Source ExecutablePath(VQ::UniString* path);
+// The user's data folder when no override is set.
+Source UserDataFolder(VQ::UniString* path);
+// The variable's value; Missing when it is unset or empty.
+Source EnvironmentText(const char* name, VQ::UniString* value);
+
+// Whether the path names one place whatever the process's working directory (and on
+// Windows its current drive): "/..." on POSIX; "X:\...", "X:/..." or "\\server\..." on
+// Windows. "X:" and "X:name" are relative to that drive's working directory, "\name"
+// to the current drive.
+bool IsAbsolutePath(const VQ::UniString& path) noexcept;
 
 }  // namespace Platform
 }  // namespace IO

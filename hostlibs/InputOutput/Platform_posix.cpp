@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -14,6 +15,18 @@ namespace Platform {
 namespace {
 
 VQ::UniString::CStr Narrow(const VQ::UniString& path) { return path.ToCStr(VQ_CHARCODE_SYSTEM); }
+
+// Path bytes from the system as text, kept only when the text gives back exactly those
+// bytes. A path in another encoding than the system's narrow one (a folder named in
+// Latin-1 on a UTF-8 system) would otherwise come back with U+FFFD in place of its odd
+// bytes: another path, at which folders would be made and files looked for.
+Source Decode(const char* bytes, VQ::UniString* text) {
+  VQ::UniString decoded(bytes, VQ_CHARCODE_SYSTEM);
+  const VQ::UniString::CStr back = Narrow(decoded);
+  if (back.text == nullptr || std::strcmp(back.text, bytes) != 0) return Source::Undecodable;
+  *text = std::move(decoded);
+  return Source::Found;
+}
 
 }  // namespace
 
@@ -41,41 +54,42 @@ bool IsWritableFolder(const VQ::UniString& path) {
   return ::access(narrow.text, W_OK | X_OK) == 0;
 }
 
-bool ExecutablePath(VQ::UniString* path) {
+Source ExecutablePath(VQ::UniString* path) {
   // The link's length is not known before reading it: grow until it fits.
   for (std::size_t capacity = 256; capacity <= (std::size_t{1} << 20); capacity *= 2) {
     ManagedArray<char> buffer(capacity);
     const ssize_t length = ::readlink("/proc/self/exe", buffer.Get(), capacity);
-    if (length < 0) return false;
+    if (length < 0) return Source::Missing;
     if (static_cast<std::size_t>(length) < capacity) {
       buffer.Get()[length] = '\0';
-      *path = VQ::UniString(buffer.Get(), VQ_CHARCODE_SYSTEM);
-      return true;
+      return Decode(buffer.Get(), path);
     }
   }
-  return false;
+  return Source::Missing;
 }
 
-bool UserDataFolder(VQ::UniString* path) {
+Source UserDataFolder(VQ::UniString* path) {
   // A relative XDG_DATA_HOME is invalid and ignored, as for any XDG base folder.
   const char* dataHome = std::getenv("XDG_DATA_HOME");
-  if (dataHome != nullptr && dataHome[0] == '/') {
-    *path = VQ::UniString(dataHome, VQ_CHARCODE_SYSTEM);
-    return true;
-  }
+  if (dataHome != nullptr && dataHome[0] == '/') return Decode(dataHome, path);
   const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] == '\0') return false;
-  const VQ::UniString homeText(home, VQ_CHARCODE_SYSTEM);
+  if (home == nullptr || home[0] == '\0') return Source::Missing;
+  VQ::UniString homeText;
+  const Source source = Decode(home, &homeText);
+  if (source != Source::Found) return source;
   const VQ::UniString suffix("/.local/share", VQ_CHARCODE_SYSTEM);
   *path = VQ::UniString(homeText + suffix);
-  return true;
+  return Source::Found;
 }
 
-bool EnvironmentText(const char* name, VQ::UniString* value) {
+Source EnvironmentText(const char* name, VQ::UniString* value) {
   const char* text = std::getenv(name);
-  if (text == nullptr || text[0] == '\0') return false;
-  *value = VQ::UniString(text, VQ_CHARCODE_SYSTEM);
-  return true;
+  if (text == nullptr || text[0] == '\0') return Source::Missing;
+  return Decode(text, value);
+}
+
+bool IsAbsolutePath(const VQ::UniString& path) noexcept {
+  return path.GetLength() > 0 && path.GetData()[0] == '/';
 }
 
 }  // namespace Platform

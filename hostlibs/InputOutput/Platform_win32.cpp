@@ -131,6 +131,26 @@ VQ::UniString FromWide(const unsigned short* units, std::size_t length) {
   return VQ::UniString(units, static_cast<std::uint32_t>(length));
 }
 
+bool IsHighSurrogate(unsigned short unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(unsigned short unit) noexcept { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Windows names may hold unpaired surrogates, which no narrow text can spell: the path
+// handed on as UTF-8 (to the bug reporter) would name another place than the folder
+// made from the units. Such a path is kept out, as POSIX keeps out undecodable bytes.
+Source FromSystem(const unsigned short* units, std::size_t length, VQ::UniString* text) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (IsHighSurrogate(units[i]) && i + 1 < length && IsLowSurrogate(units[i + 1])) {
+      ++i;
+    } else if (IsHighSurrogate(units[i]) || IsLowSurrogate(units[i])) {
+      return Source::Undecodable;
+    }
+  }
+  *text = FromWide(units, length);
+  return Source::Found;
+}
+
+bool IsSeparator(unsigned short unit) noexcept { return unit == '\\' || unit == '/'; }
+
 }  // namespace
 
 Entry Probe(const VQ::UniString& path) {
@@ -196,48 +216,46 @@ bool IsWritableFolder(const VQ::UniString& path) {
   return false;
 }
 
-bool ExecutablePath(VQ::UniString* path) {
+Source ExecutablePath(VQ::UniString* path) {
   // GetModuleFileNameW truncates silently when the buffer is too small: grow until the
   // name fits with room to spare.
   for (DWORD capacity = MAX_PATH; capacity <= 0x10000u; capacity *= 2) {
     ManagedArray<unsigned short> buffer(capacity);
     const DWORD length =
         ::GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(buffer.Get()), capacity);
-    if (length == 0) return false;
-    if (length < capacity) {
-      *path = FromWide(buffer.Get(), length);
-      return true;
-    }
+    if (length == 0) return Source::Missing;
+    if (length < capacity) return FromSystem(buffer.Get(), length, path);
   }
-  return false;
+  return Source::Missing;
 }
 
-bool UserDataFolder(VQ::UniString* path) {
+Source UserDataFolder(VQ::UniString* path) {
   PWSTR folder = nullptr;
   const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder);
   if (FAILED(result) || folder == nullptr) {
     ::CoTaskMemFree(folder);
-    return false;
+    return Source::Missing;
   }
   const std::size_t length = std::wcslen(folder);
+  Source source = Source::Missing;
   try {
     ManagedArray<unsigned short> units(length);
     for (std::size_t i = 0; i < length; ++i) units.Get()[i] = static_cast<unsigned short>(folder[i]);
-    *path = FromWide(units.Get(), length);
+    source = FromSystem(units.Get(), length, path);
   } catch (...) {
     ::CoTaskMemFree(folder);
     throw;
   }
   ::CoTaskMemFree(folder);
-  return true;
+  return source;
 }
 
-bool EnvironmentText(const char* name, VQ::UniString* value) {
+Source EnvironmentText(const char* name, VQ::UniString* value) {
   // The name is ASCII; the value is read as UTF-16, whatever the ANSI code page holds.
   wchar_t wideName[64];
   std::size_t length = 0;
   for (; name[length] != '\0'; ++length) {
-    if (length + 1 >= sizeof wideName / sizeof wideName[0]) return false;
+    if (length + 1 >= sizeof wideName / sizeof wideName[0]) return Source::Missing;
     wideName[length] = static_cast<wchar_t>(static_cast<unsigned char>(name[length]));
   }
   wideName[length] = L'\0';
@@ -246,14 +264,21 @@ bool EnvironmentText(const char* name, VQ::UniString* value) {
     ManagedArray<unsigned short> buffer(capacity);
     const DWORD got =
         ::GetEnvironmentVariableW(wideName, reinterpret_cast<wchar_t*>(buffer.Get()), capacity);
-    if (got == 0) return false;  // unset, or set to the empty text
-    if (got < capacity) {
-      *value = FromWide(buffer.Get(), got);
-      return true;
-    }
+    if (got == 0) return Source::Missing;  // unset, or set to the empty text
+    if (got < capacity) return FromSystem(buffer.Get(), got, value);
     capacity = got;  // the size needed, terminator included; it may change meanwhile
   }
-  return false;
+  return Source::Missing;
+}
+
+bool IsAbsolutePath(const VQ::UniString& path) noexcept {
+  const unsigned short* units = path.GetData();
+  const std::uint32_t length = path.GetLength();
+  const bool letter = length >= 1 && ((units[0] >= 'A' && units[0] <= 'Z') ||
+                                      (units[0] >= 'a' && units[0] <= 'z'));
+  if (letter && length >= 3 && units[1] == ':' && IsSeparator(units[2])) return true;
+  // Exactly two separators, then a server name (or "?" / "." of the device forms).
+  return length >= 3 && IsSeparator(units[0]) && IsSeparator(units[1]) && !IsSeparator(units[2]);
 }
 
 }  // namespace Platform

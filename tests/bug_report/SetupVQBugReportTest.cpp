@@ -113,6 +113,31 @@ TEST_F(SetupVQBugReportTest, HugeAndInvalidReportLocationsStillConfigureEverythi
 #endif
 }
 
+// The package version string goes to the reporter as UTF-8 (code 99), the report
+// location in the system's narrow encoding (code 0). With texts beyond ASCII the two
+// differ: on Windows through the ANSI code page, on POSIX systems (whose narrow encoding
+// is UTF-8) through the stand-in's Latin-1 switch for code 0.
+TEST_F(SetupVQBugReportTest, VersionGoesAsUtf8AndTheReportLocationInTheSystemEncoding) {
+  VersionFields fields;
+  fields.codeName = "Br\xC3\xA4nnoc Design";  // "Brännoc", UTF-8 in the file
+  WriteVersionFile(fields);
+  const VQ::UniString location("caf\xC3\xA9", VQ_CHARCODE_UTF8);  // "café"
+#if defined(_WIN32)
+  const std::string expectedLocation = HostTests::SystemNarrow("caf\xC3\xA9");
+  if (expectedLocation == "caf\xC3\xA9") GTEST_SKIP() << "the ANSI code page is UTF-8";
+  SetupVQBugReport(location);
+#else
+  const std::string expectedLocation = "caf\xE9";
+  VQTesting::UseLatin1AsSystemText(true);
+  SetupVQBugReport(location);
+  VQTesting::UseLatin1AsSystemText(false);
+#endif
+  const VQTesting::BugReportSettings settings = VQTesting::GetBugReportSettings();
+  EXPECT_EQ(settings.packageVersion, "Br\xC3\xA4nnoc Design Commercial INT 27.0 4021.118");
+  EXPECT_EQ(settings.reportLocation, expectedLocation);
+  EXPECT_TRUE(NamesFolder(settings.reportFileLocation, ReportFolder("27.0")));
+}
+
 // ---- A folder that cannot be used ------------------------------------------------------
 
 enum class Unusable {
@@ -121,6 +146,10 @@ enum class Unusable {
   DataFolderBelowAFile,
   DataFolderWithParentReference,
   NoDataFolderAtAll,
+  RelativeDataFolder,      // would be made below the working directory
+  DriveRelativeDataFolder, // "X:" and "X:name": the working directory of drive X
+  RelativeHome,            // HOME=relhome, the data folder's default then relative
+  DataFolderNotUtf8,       // bytes that UTF-8 text cannot spell: would land beside it
 };
 
 class UnusableFolderTest : public BugReportTest,
@@ -153,6 +182,33 @@ TEST_P(UnusableFolderTest, SetsPackageVersionAndReportLocationOnly) {
       home.emplace("HOME", nullptr);
 #endif
       break;
+    case Unusable::RelativeDataFolder:
+      SetDataFolder("data");
+      break;
+    case Unusable::DriveRelativeDataFolder:
+#if defined(_WIN32)
+      // The scratch folder's drive, whose working directory is set below.
+      SetDataFolder((scratch_.root_name().string() + "data").c_str());
+#else
+      GTEST_SKIP() << "no drives";
+#endif
+      break;
+    case Unusable::RelativeHome:
+#if defined(_WIN32)
+      GTEST_SKIP() << "the data folder comes from the user profile";
+#else
+      SetDataFolder(nullptr);
+      dataHome.emplace("XDG_DATA_HOME", nullptr);
+      home.emplace("HOME", "relhome");
+#endif
+      break;
+    case Unusable::DataFolderNotUtf8:
+#if defined(_WIN32)
+      GTEST_SKIP() << "paths reach the system as UTF-16";
+#else
+      SetDataFolder((scratch_ / "caf\xE9").string().c_str());
+#endif
+      break;
   }
 
   // Run from inside the scratch folder, so that a folder named relative to the current
@@ -181,6 +237,10 @@ const char* NameOf(Unusable unusable) {
     case Unusable::DataFolderBelowAFile: return "DataFolderBelowAFile";
     case Unusable::DataFolderWithParentReference: return "DataFolderWithParentReference";
     case Unusable::NoDataFolderAtAll: return "NoDataFolderAtAll";
+    case Unusable::RelativeDataFolder: return "RelativeDataFolder";
+    case Unusable::DriveRelativeDataFolder: return "DriveRelativeDataFolder";
+    case Unusable::RelativeHome: return "RelativeHome";
+    case Unusable::DataFolderNotUtf8: return "DataFolderNotUtf8";
   }
   return "Unknown";
 }
@@ -189,7 +249,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnusableFolderTest,
                          ::testing::Values(Unusable::ForcedStatus, Unusable::DataFolderIsAFile,
                                            Unusable::DataFolderBelowAFile,
                                            Unusable::DataFolderWithParentReference,
-                                           Unusable::NoDataFolderAtAll),
+                                           Unusable::NoDataFolderAtAll,
+                                           Unusable::RelativeDataFolder,
+                                           Unusable::DriveRelativeDataFolder,
+                                           Unusable::RelativeHome,
+                                           Unusable::DataFolderNotUtf8),
                          [](const ::testing::TestParamInfo<Unusable>& p) { return NameOf(p.param); });
 
 // ---- The path buffer ------------------------------------------------------------------

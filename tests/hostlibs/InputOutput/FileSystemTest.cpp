@@ -1,9 +1,15 @@
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#  include <sys/wait.h>
 #  include <unistd.h>
 #endif
 
@@ -29,11 +35,164 @@ std::string Special(int id, int* result = nullptr) {
 }
 
 TEST(FileSystemTest, OverridesNameBothSpecialLocations) {
-  const ScopedVariable exe("IO_SPECIAL_LOCATION_3", "/opt/product\\bin//host.exe");
+#if defined(_WIN32)
+  const ScopedVariable exe("IO_SPECIAL_LOCATION_3", "C:/opt/product\\bin//host.exe");
   const ScopedVariable data("IO_SPECIAL_LOCATION_17", "D:\\Users\\me\\AppData\\Local");
-  EXPECT_EQ(Special(3), Native("/opt/product/bin/host.exe"));
+  EXPECT_EQ(Special(3), Native("C:/opt/product/bin/host.exe"));
   EXPECT_EQ(Special(17), Native("D:/Users/me/AppData/Local"));
+#else
+  const ScopedVariable exe("IO_SPECIAL_LOCATION_3", "/opt/product\\bin//host.exe");
+  const ScopedVariable data("IO_SPECIAL_LOCATION_17", "/home/me\\data//folder");
+  EXPECT_EQ(Special(3), "/opt/product/bin/host.exe");
+  EXPECT_EQ(Special(17), "/home/me/data/folder");
+#endif
 }
+
+namespace fs = std::filesystem;
+
+// Every entry below `root`, as paths relative to it.
+std::set<std::string> ListTree(const fs::path& root) {
+  std::set<std::string> entries;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+       it.increment(error)) {
+    entries.insert(it->path().lexically_relative(root).generic_string());
+  }
+  return entries;
+}
+
+// What a caller gets from a special location that names no single place: a failure, an
+// unusable location, no path, and a folder on it that is never usable and never made.
+struct UnusableOutcome {
+  int result;
+  int toPath;
+  std::int32_t folderStatus;
+};
+UnusableOutcome UseSpecial(int id) {
+  IO::Location location;
+  UnusableOutcome outcome{};
+  outcome.result =
+      IO::fileSystem.GetSpecialLocation(static_cast<IO::FileSystem::SpecLocId>(id), &location);
+  IO::CString<256> buffer;
+  buffer.inlineBuffer[0] = '\0';
+  buffer.heapBlock = nullptr;
+  buffer.valid = 1;
+  outcome.toPath = location.ToPath(&buffer, VQ_CHARCODE_UTF8);
+  if (buffer.heapBlock != nullptr) BMKillPtr(&buffer.heapBlock);
+  // Location 3 names a file: the folder made beside it is what a caller would use.
+  if (id == 3) location.DeleteLastLocalName();
+  location.AppendToLocal(IO::Name("Brannoc"));
+  outcome.folderStatus = IO::Folder(location, IO::Folder::Create).status;
+  return outcome;
+}
+
+// Sources of a special location that a path spelled from them would not name: relative
+// (or drive-relative) ones, which would resolve against wherever the process runs, and
+// ones whose bytes the system's narrow text cannot spell, which would land beside the
+// folder meant. Each makes the location unusable; nothing is tried in its place.
+TEST(FileSystemTest, SourcesThatNameNoSinglePlaceMakeTheLocationUnusable) {
+  const fs::path scratch = HostTests::ScratchFolder();
+  const std::string base = scratch.string();
+  struct Case {
+    const char* name;
+    int id;
+    std::vector<std::pair<const char*, std::optional<std::string>>> variables;
+  };
+  const std::optional<std::string> unset;
+#if defined(_WIN32)
+  // The scratch folder's own drive, whose working directory is the one below.
+  const std::string drive = scratch.root_name().string();
+  const std::vector<Case> cases = {
+      {"DriveOnly", 17, {{"IO_SPECIAL_LOCATION_17", drive}}},
+      {"DriveRelative", 17, {{"IO_SPECIAL_LOCATION_17", drive + "rel"}}},
+      {"CurrentDriveRooted", 17, {{"IO_SPECIAL_LOCATION_17", std::string("\\rel")}}},
+      {"Relative", 17, {{"IO_SPECIAL_LOCATION_17", std::string("rel\\data")}}},
+      {"ExecutableDriveRelative", 3, {{"IO_SPECIAL_LOCATION_3", drive + "bin\\host.exe"}}},
+  };
+#else
+  const std::string latin1 = base + "/caf\xE9";  // "café" in Latin-1: no UTF-8
+  const std::vector<Case> cases = {
+      {"Relative", 17, {{"IO_SPECIAL_LOCATION_17", std::string("relative/data")}}},
+      {"DotRelative", 17, {{"IO_SPECIAL_LOCATION_17", std::string("./data")}}},
+      {"DriveLetterOnPosix", 17, {{"IO_SPECIAL_LOCATION_17", std::string("C:/data")}}},
+      {"ExecutableRelative", 3, {{"IO_SPECIAL_LOCATION_3", std::string("bin/host.exe")}}},
+      {"RelativeHome", 17,
+       {{"IO_SPECIAL_LOCATION_17", unset}, {"XDG_DATA_HOME", unset}, {"HOME", std::string("relhome")}}},
+      {"RelativeHomeBehindRelativeXdg", 17,
+       {{"IO_SPECIAL_LOCATION_17", unset}, {"XDG_DATA_HOME", std::string("rel")},
+        {"HOME", std::string("relhome")}}},
+      {"NotUtf8Override", 17, {{"IO_SPECIAL_LOCATION_17", latin1 + "/data"}}},
+      {"NotUtf8XdgDataHome", 17,
+       {{"IO_SPECIAL_LOCATION_17", unset}, {"XDG_DATA_HOME", latin1}, {"HOME", base}}},
+      {"NotUtf8Home", 17, {{"IO_SPECIAL_LOCATION_17", unset}, {"XDG_DATA_HOME", unset}, {"HOME", latin1}}},
+      {"NotUtf8Executable", 3, {{"IO_SPECIAL_LOCATION_3", latin1 + "/host.exe"}}},
+      {"OverlongUtf8", 17, {{"IO_SPECIAL_LOCATION_17", base + "/\xC0\xAF"}}},
+  };
+#endif
+  const fs::path previous = fs::current_path();
+  fs::create_directories(scratch / "cwd");
+  fs::current_path(scratch / "cwd");
+  const std::size_t live = VQTesting::LiveBlockCount();
+  for (const Case& c : cases) {
+    std::vector<std::optional<ScopedVariable>> variables(c.variables.size());
+    for (std::size_t i = 0; i < c.variables.size(); ++i) {
+      const auto& [name, value] = c.variables[i];
+      variables[i].emplace(name, value ? value->c_str() : nullptr);
+    }
+    const std::set<std::string> before = ListTree(scratch);
+    const UnusableOutcome outcome = UseSpecial(c.id);
+    EXPECT_EQ(outcome.result, IO::kSpecialUnusablePath) << c.name;
+    EXPECT_NE(outcome.toPath, 0) << c.name;
+    EXPECT_NE(outcome.folderStatus, IO::kFolderUsable) << c.name;
+    EXPECT_EQ(ListTree(scratch), before) << c.name;
+  }
+  fs::current_path(previous);
+  EXPECT_EQ(VQTesting::LiveBlockCount(), live);
+}
+
+#if !defined(_WIN32)
+// Started as the link that the test below makes: checks special location 3 as the
+// running program finds it, and ends before any test runs.
+[[maybe_unused]] const bool kCheckedAsLinkedProgram = [] {
+  if (std::getenv("IOCOMMON_CHECK_EXECUTABLE_LOCATION") == nullptr) return false;
+  const UnusableOutcome outcome = UseSpecial(3);
+  std::_Exit((outcome.result == IO::kSpecialUnusablePath ? 0 : 1) | (outcome.toPath != 0 ? 0 : 2) |
+             (outcome.folderStatus != IO::kFolderUsable ? 0 : 4));
+}();
+
+// The running program's own path holds bytes that are no UTF-8: a link to this test
+// program in a folder named in Latin-1, started with no override.
+TEST(FileSystemTest, AnExecutablePathThatIsNoUtf8IsUnusable) {
+  const fs::path scratch = HostTests::ScratchFolder();
+  const fs::path folder = scratch / "caf\xE9";
+  fs::create_directories(folder);
+  char self[4096] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  const fs::path linked = folder / "InputOutputTests";
+  std::error_code error;
+  fs::create_hard_link(self, linked, error);
+  if (error) fs::copy_file(self, linked, error);
+  ASSERT_FALSE(error) << error.message();
+
+  const std::set<std::string> before = ListTree(scratch);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("IOCOMMON_CHECK_EXECUTABLE_LOCATION", "1", 1);
+    ::unsetenv("IO_SPECIAL_LOCATION_3");
+    const std::string path = linked.string();
+    char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
+    ::execv(path.c_str(), arguments);
+    ::_exit(127);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);  // 1: found, 2: a path was written, 4: a usable folder
+  EXPECT_EQ(ListTree(scratch), before);
+  fs::remove(linked, error);
+}
+#endif
 
 TEST(FileSystemTest, UnknownIdsFailAndLeaveTheLocationEmpty) {
   for (const int id : {0, 4, 16, 18, -1}) {
@@ -90,8 +249,13 @@ TEST(FileSystemTest, AnEmptyOverrideCountsAsUnset) {
 }
 
 TEST(FileSystemAllocationTest, FailedLookUpsLeaveTheOutputAsItWas) {
+#if defined(_WIN32)
+  const ScopedVariable data("IO_SPECIAL_LOCATION_17",
+                            "C:/a/data/folder/whose/path/is/longer/than/the/inline/text");
+#else
   const ScopedVariable data("IO_SPECIAL_LOCATION_17",
                             "/a/data/folder/whose/path/is/longer/than/the/inline/text");
+#endif
   const IO::Location previous("/previous/content/also/longer/than/inline/text");
   for (const bool persistent : {false, true}) {
     const std::size_t failures = HostTests::SweepAllocationFailures(persistent, [&] {

@@ -106,6 +106,26 @@ TEST(WindowsFileSystemTest, OverridesAreReadAsUtf16) {
   EXPECT_EQ(PathOf(Special(IO::FileSystem::UserDataFolder)), "\\\\server\\share\\" + name);
 }
 
+// A name with an unpaired surrogate is a valid Windows name, but no UTF-8 text spells it:
+// the path handed on would name another folder than the one made. Such a source makes
+// the location unusable, and nothing is made.
+TEST(WindowsFileSystemTest, SourcesWithUnpairedSurrogatesAreUnusable) {
+  const fs::path scratch = HostTests::ScratchFolder();
+  for (const wchar_t* name : {L"caf\xD800", L"\xDC00x", L"x\xD83D"}) {
+    const std::wstring data = scratch.wstring() + L"\\" + name;
+    const ScopedWideVariable folder(L"IO_SPECIAL_LOCATION_17", data.c_str());
+    const ScopedWideVariable exe(L"IO_SPECIAL_LOCATION_3", (data + L"\\host.exe").c_str());
+    for (const IO::FileSystem::SpecLocId id :
+         {IO::FileSystem::UserDataFolder, IO::FileSystem::ExecutableFile}) {
+      IO::Location location;
+      EXPECT_EQ(IO::fileSystem.GetSpecialLocation(id, &location), IO::kSpecialUnusablePath);
+      if (id == IO::FileSystem::ExecutableFile) location.DeleteLastLocalName();
+      EXPECT_NE(IO::Folder(location, IO::Folder::Create).status, 0);
+    }
+    EXPECT_TRUE(fs::is_empty(scratch));
+  }
+}
+
 class WindowsFolderTest : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -105,6 +105,8 @@ TEST(FileSystemTest, SourcesThatNameNoSinglePlaceMakeTheLocationUnusable) {
   const std::vector<Case> cases = {
       {"DriveOnly", 17, {{"IO_SPECIAL_LOCATION_17", drive}}},
       {"DriveRelative", 17, {{"IO_SPECIAL_LOCATION_17", drive + "rel"}}},
+      {"DriveC", 17, {{"IO_SPECIAL_LOCATION_17", std::string("C:")}}},
+      {"DriveCRelative", 17, {{"IO_SPECIAL_LOCATION_17", std::string("C:rel")}}},
       {"CurrentDriveRooted", 17, {{"IO_SPECIAL_LOCATION_17", std::string("\\rel")}}},
       {"Relative", 17, {{"IO_SPECIAL_LOCATION_17", std::string("rel\\data")}}},
       {"ExecutableDriveRelative", 3, {{"IO_SPECIAL_LOCATION_3", drive + "bin\\host.exe"}}},

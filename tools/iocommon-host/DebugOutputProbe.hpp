@@ -1,9 +1,11 @@
-// Tells whether the host's debug output was used (a banner piece or a debug-break line)
-// while the probe lived: how `replay` tells reported assertions from ignored ones. The
-// output still reaches standard error.
+// Tells whether and how the host's debug output was used while the probe lived: a
+// banner (DBPrintf pieces) or a debug break. That is how the driver tells reported
+// assertions from ignored ones. The output still reaches standard error.
 #pragma once
 
 namespace Host {
+
+enum class DebugOutputSeen { Nothing, Banner, DebugBreak };
 
 class DebugOutputProbe {
 public:
@@ -12,8 +14,8 @@ public:
   DebugOutputProbe& operator=(const DebugOutputProbe&) = delete;
   ~DebugOutputProbe();
 
-  // Ends the probe; true when any output was seen.
-  bool Finish();
+  // Ends the probe.
+  DebugOutputSeen Finish();
 
 private:
   bool finished_ = false;

@@ -1,5 +1,7 @@
 // iocommon-host: loads the IOCommon module and lets a person or a script use its two
 // exports. Debug output goes to standard error, results to standard output.
+#include <getopt.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,8 +18,12 @@
 #include "Arguments.hpp"
 #include "BuildStamps.hpp"
 #include "DebugOutputProbe.hpp"
+#include "JsonText.hpp"
+#include "ModuleFile.hpp"
 #include "ModuleLoader.hpp"
 #include "ReporterSettings.hpp"
+#include "StandardOutput.hpp"
+#include "VersionFileReport.hpp"
 #include "host/TD_Root.hpp"
 #include "host/VQRoot.hpp"
 
@@ -30,19 +35,36 @@ namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
+constexpr char kProgram[] = "iocommon-host";
 
+// The README's driver section shows this text as it stands; a test compares the two.
 const char kUsage[] =
-    "usage: iocommon-host [--module PATH] COMMAND [ARGS]\n"
+    "usage: iocommon-host [OPTIONS] COMMAND [--json] [ARGS]\n"
     "  assert EXPRESSION PATH LINE   install the module's handler and raise one assertion\n"
-    "  replay [FILE|-]               raise one assertion per line \"EXPRESSION<TAB>PATH<TAB>LINE\"\n"
-    "                                and print \"N raised, N ignored, N reported\"\n"
+    "  replay [FILE|-]               raise one assertion per line \"EXPRESSION<TAB>PATH<TAB>LINE\";\n"
+    "                                at the end print \"N raised, N ignored, N reported\"\n"
     "  bugreport [LOCATION]          run the bug-report set-up and print the reporter's settings\n"
     "  stamps [MODULE]               print the module file's build stamps\n"
-    "  --help, --version\n";
+    "options:\n"
+    "  -m, --module=PATH   the module to load (default: the one beside the driver)\n"
+    "  --json              print one JSON object on standard output instead of text\n"
+    "  -h, --help          print this help and exit; COMMAND --help prints the command's\n"
+    "  -V, --version       print the driver's version and exit\n"
+    "  --                  end the options (they come before the command's arguments)\n";
 
 struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit UsageError(const std::string& text, std::string whose = std::string())
+      : std::runtime_error(text), command(std::move(whose)) {}
+  std::string command;  // whose help to point at; empty for the driver's own
 };
+
+struct Invocation {
+  std::string modulePath;  // as given; empty for the default
+  bool json = false;
+  std::vector<std::string> operands;
+};
+
+// ---- Commands -----------------------------------------------------------------------
 
 bool ParseLine(const std::string& text, int* line) {
   if (text.empty()) return false;
@@ -56,19 +78,50 @@ bool ParseLine(const std::string& text, int* line) {
   return true;
 }
 
+std::string ModulePath(const Invocation& invocation) {
+  return invocation.modulePath.empty() ? Host::DefaultModulePath() : invocation.modulePath;
+}
+
+Host::ModuleExports LoadCheckedModule(const Invocation& invocation) {
+  const std::string path = ModulePath(invocation);
+  Host::CheckModuleFile(path);
+  return Host::LoadModule(path);
+}
+
 void InstallFilteringHandler(const Host::ModuleExports& module) {
   module.overrideODAAssertHandler(VQ::Optional<OdAssertFuncPtr>());
 }
 
-int RunAssert(const Host::ModuleExports& module, const std::vector<std::string>& args) {
-  if (args.size() != 3) throw UsageError("assert takes EXPRESSION PATH LINE");
+const char* Outcome(Host::DebugOutputSeen seen) {
+  return seen == Host::DebugOutputSeen::Nothing ? "ignored" : "reported";
+}
+
+std::string RunAssert(const Invocation& invocation) {
+  const std::vector<std::string>& args = invocation.operands;
+  if (args.size() != 3) throw UsageError("assert takes EXPRESSION PATH LINE", "assert");
   int line = 0;
-  if (!ParseLine(args[2], &line)) throw UsageError("LINE must be an integer: " + args[2]);
+  if (!ParseLine(args[2], &line)) {
+    throw UsageError("LINE must be an integer: " + args[2], "assert");
+  }
+  const Host::ModuleExports module = LoadCheckedModule(invocation);
   InstallFilteringHandler(module);
   const std::string expression = Host::SystemText(args[0]);
   const std::string path = Host::SystemText(args[1]);
+  Host::DebugOutputProbe probe;
   OdAssert(expression.c_str(), path.c_str(), line);
-  return 0;
+  const Host::DebugOutputSeen seen = probe.Finish();
+  if (!invocation.json) return std::string();
+  Host::JsonObject result;
+  result.Add("expression", args[0]).Add("path", args[1]).Add("line", std::int64_t{line});
+  result.Add("outcome", Outcome(seen));
+  if (seen == Host::DebugOutputSeen::Banner) {
+    result.Add("reported_as", "banner");
+  } else if (seen == Host::DebugOutputSeen::DebugBreak) {
+    result.Add("reported_as", "debug_break");
+  } else {
+    result.AddNull("reported_as");
+  }
+  return result.Text() + "\n";
 }
 
 struct Assertion {
@@ -77,10 +130,34 @@ struct Assertion {
   int line;
 };
 
+// A line longer than this is refused: an endless input (a device, a pipe that never
+// sends a line end) must end in an error, not in all the memory there is.
+constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+
+// Reads one line without its line end into *text; false at the end of the input.
+bool ReadLine(std::istream& in, std::string* text, const std::string& name,
+              unsigned long number) {
+  text->clear();
+  std::streambuf* const buffer = in.rdbuf();
+  for (;;) {
+    const int next = buffer->sbumpc();
+    if (next == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return !text->empty();
+    }
+    if (next == '\n') return true;
+    if (text->size() == kMaxLineBytes) {
+      throw std::runtime_error(name + ":" + std::to_string(number) + ": line longer than " +
+                               std::to_string(kMaxLineBytes) + " bytes");
+    }
+    text->push_back(static_cast<char>(next));
+  }
+}
+
 std::vector<Assertion> ReadAssertions(std::istream& in, const std::string& name) {
   std::vector<Assertion> assertions;
   std::string text;
-  for (unsigned long number = 1; std::getline(in, text); ++number) {
+  for (unsigned long number = 1; ReadLine(in, &text, name, number); ++number) {
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (text.empty()) continue;
     const std::size_t first = text.find('\t');
@@ -99,99 +176,212 @@ std::vector<Assertion> ReadAssertions(std::istream& in, const std::string& name)
   return assertions;
 }
 
-int RunReplay(const Host::ModuleExports& module, const std::vector<std::string>& args) {
-  if (args.size() > 1) throw UsageError("replay takes at most one FILE");
+std::string RunReplay(const Invocation& invocation) {
+  const std::vector<std::string>& args = invocation.operands;
+  if (args.size() > 1) throw UsageError("replay takes at most one FILE", "replay");
+  const Host::ModuleExports module = LoadCheckedModule(invocation);
   std::vector<Assertion> assertions;
   if (args.empty() || args[0] == "-") {
     assertions = ReadAssertions(std::cin, "standard input");
   } else {
-    std::ifstream file(std::filesystem::u8path(args[0]), std::ios::binary);
+    const std::filesystem::path path = std::filesystem::u8path(args[0]);
+    std::ifstream file(path, std::ios::binary);
     if (!file) throw std::runtime_error("cannot open " + args[0] + ": " + std::strerror(errno));
+    // A folder opens, and then reads as empty.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+      throw std::runtime_error("cannot read " + args[0] + ": it is a folder");
+    }
     assertions = ReadAssertions(file, args[0]);
   }
 
   // Every line is checked before the first assertion is raised: a bad file raises none.
   InstallFilteringHandler(module);
-  unsigned long reported = 0;
+  std::int64_t reported = 0;
   for (const Assertion& assertion : assertions) {
     Host::DebugOutputProbe probe;
     OdAssert(assertion.expression.c_str(), assertion.path.c_str(), assertion.line);
-    if (probe.Finish()) ++reported;
+    if (probe.Finish() != Host::DebugOutputSeen::Nothing) ++reported;
   }
-  std::cout << assertions.size() << " raised, " << assertions.size() - reported << " ignored, "
-            << reported << " reported" << std::endl;
-  return 0;
+  const auto raised = static_cast<std::int64_t>(assertions.size());
+  if (invocation.json) {
+    return Host::JsonObject()
+               .Add("raised", raised)
+               .Add("ignored", raised - reported)
+               .Add("reported", reported)
+               .Text() +
+           "\n";
+  }
+  return std::to_string(raised) + " raised, " + std::to_string(raised - reported) +
+         " ignored, " + std::to_string(reported) + " reported\n";
 }
 
-int RunBugReport(const Host::ModuleExports& module, const std::vector<std::string>& args) {
-  if (args.size() > 1) throw UsageError("bugreport takes at most one LOCATION");
+std::string RunBugReport(const Invocation& invocation) {
+  const std::vector<std::string>& args = invocation.operands;
+  if (args.size() > 1) throw UsageError("bugreport takes at most one LOCATION", "bugreport");
+  const Host::ModuleExports module = LoadCheckedModule(invocation);
   const VQ::UniString location(args.empty() ? "" : args[0].c_str(), VQ_CHARCODE_UTF8);
+  const Host::VersionFileWatch watch;
   module.setupVQBugReport(location);
+  const Host::VersionFileReport versionFile = watch.Finish();
+  std::cerr << kProgram << ": " << Host::DescribeVersionFile(versionFile) << std::endl;
+
   const Host::ReporterSettings settings = Host::ReadReporterSettings();
-  std::cout << "package version: " << settings.packageVersion.value_or("(not set)") << '\n'
-            << "report location: " << settings.reportLocation.value_or("(not set)") << '\n'
-            << "report file location: " << settings.reportFileLocation.value_or("(not set)")
-            << std::endl;
-  return 0;
-}
-
-int RunStamps(const std::string& modulePath, const std::vector<std::string>& args) {
-  if (args.size() > 1) throw UsageError("stamps takes at most one MODULE");
-  const Host::BuildStamps stamps = Host::ReadBuildStamps(args.empty() ? modulePath : args[0]);
-  std::cout << "build number: " << stamps.buildNumber << '\n'
-            << "strings: " << stamps.strings[0] << " | " << stamps.strings[1] << " | "
-            << stamps.strings[2] << " | " << stamps.strings[3] << std::endl;
-  return 0;
-}
-
-int Run(int argc, char** argv) {
-  const std::vector<std::string> args = Host::ProgramArguments(argc, argv);
-  std::string modulePath;
-  std::size_t at = 0;
-  while (at < args.size()) {
-    if (args[at] == "--help" || args[at] == "-h") {
-      std::cout << kUsage;
-      return 0;
-    }
-    if (args[at] == "--version") {
-      std::cout << "iocommon-host " << IOCOMMON_HOST_VERSION << std::endl;
-      return 0;
-    }
-    if (args[at] == "--module") {
-      if (at + 1 >= args.size()) throw UsageError("--module needs a PATH");
-      modulePath = args[at + 1];
-      at += 2;
-      continue;
-    }
-    if (args[at].rfind("--", 0) == 0) throw UsageError("unknown option " + args[at]);
-    break;
+  if (invocation.json) {
+    Host::JsonObject file;
+    file.Add("path", versionFile.path).Add("found", versionFile.found).Add("read", versionFile.read);
+    return Host::JsonObject()
+               .Add("package_version", settings.packageVersion)
+               .Add("report_location", settings.reportLocation)
+               .Add("report_file_location", settings.reportFileLocation)
+               .Add("version_file", file)
+               .Text() +
+           "\n";
   }
+  return "package version: " + settings.packageVersion.value_or("(not set)") + "\n" +
+         "report location: " + settings.reportLocation.value_or("(not set)") + "\n" +
+         "report file location: " + settings.reportFileLocation.value_or("(not set)") + "\n";
+}
+
+std::string RunStamps(const Invocation& invocation) {
+  const std::vector<std::string>& args = invocation.operands;
+  if (args.size() > 1) throw UsageError("stamps takes at most one MODULE", "stamps");
+  const std::string path = args.empty() ? ModulePath(invocation) : args[0];
+  Host::CheckModuleFile(path);
+  const Host::BuildStamps stamps = Host::ReadBuildStamps(path);
+  if (invocation.json) {
+    return Host::JsonObject()
+               .Add("module", path)
+               .Add("build_number", std::int64_t{stamps.buildNumber})
+               .Add("strings", std::vector<std::string>(stamps.strings.begin(), stamps.strings.end()))
+               .Text() +
+           "\n";
+  }
+  return "build number: " + std::to_string(stamps.buildNumber) + "\n" +
+         "strings: " + stamps.strings[0] + " | " + stamps.strings[1] + " | " + stamps.strings[2] +
+         " | " + stamps.strings[3] + "\n";
+}
+
+struct Command {
+  const char* name;
+  std::string (*run)(const Invocation&);
+  const char* help;  // printed by COMMAND --help
+};
+
+const Command kCommands[] = {
+    {"assert", RunAssert,
+     "usage: iocommon-host [OPTIONS] assert [--json] EXPRESSION PATH LINE\n"
+     "Installs the module's assertion handler and raises one assertion. The banner or the\n"
+     "DBBreak line of a reported assertion goes to standard error; standard output stays\n"
+     "empty, or holds with --json whether the assertion was ignored or reported.\n"},
+    {"replay", RunReplay,
+     "usage: iocommon-host [OPTIONS] replay [--json] [FILE|-]\n"
+     "Reads one assertion per line \"EXPRESSION<TAB>PATH<TAB>LINE\" from FILE (standard input\n"
+     "for - or none; blank lines are skipped; at most 1048576 bytes a line), checks every\n"
+     "line, then installs the module's handler, raises them in order and prints\n"
+     "\"N raised, N ignored, N reported\".\n"},
+    {"bugreport", RunBugReport,
+     "usage: iocommon-host [OPTIONS] bugreport [--json] [LOCATION]\n"
+     "Runs the module's bug-report set-up with LOCATION (empty when left out) and prints\n"
+     "the three settings the bug reporter got, \"(not set)\" for one not made. Standard\n"
+     "error names the product version file looked for and whether it was found and read.\n"},
+    {"stamps", RunStamps,
+     "usage: iocommon-host [OPTIONS] stamps [--json] [MODULE]\n"
+     "Prints the build stamps of MODULE (default: the module --module names) without\n"
+     "loading it: \"build number: N\" and \"strings: EDITION | VERSION | RELEASE | VERSION\".\n"},
+};
+
+// ---- Command line -------------------------------------------------------------------
+
+enum OptionId { kHelp = 'h', kVersion = 'V', kModule = 'm', kJson = 256 };
+
+// getopt_long over `args` (args[0] names the program or the command). With a leading
+// '+' it stops at the first operand, so that an operand such as the LINE -4 is never
+// taken for an option; "--" ends the options. Returns the index of the first operand.
+template <class OnOption>
+std::size_t ParseOptions(std::vector<std::string>& args, const char* shortOptions,
+                         const option* longOptions, const std::string& command,
+                         OnOption onOption) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(args.size());
+  opterr = 0;
+  optind = 0;  // a full restart, on glibc and on MinGW-w64 alike
+  for (;;) {
+    const auto before = static_cast<std::size_t>(optind == 0 ? 1 : optind);
+    const int id = getopt_long(argc, argv.data(), shortOptions, longOptions, nullptr);
+    if (id == -1) break;
+    // A long option is always one argument of its own; a short one may share it.
+    const std::string given = before < args.size() && args[before].rfind("--", 0) == 0
+                                  ? args[before]
+                                  : std::string("-") + static_cast<char>(optopt);
+    if (id == '?') throw UsageError("invalid option " + given, command);
+    if (id == ':') throw UsageError("option " + given + " needs an argument", command);
+    onOption(id, optarg != nullptr ? std::string(optarg) : std::string());
+  }
+  return static_cast<std::size_t>(optind);
+}
+
+std::string Run(int argc, char** argv) {
+  std::vector<std::string> args = Host::ProgramArguments(argc, argv);
+  args.insert(args.begin(), kProgram);
+
+  Invocation invocation;
+  bool help = false;
+  bool version = false;
+  static const option kDriverOptions[] = {
+      {"module", required_argument, nullptr, kModule}, {"json", no_argument, nullptr, kJson},
+      {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
+      {nullptr, 0, nullptr, 0}};
+  std::size_t at = ParseOptions(args, "+:hVm:", kDriverOptions, std::string(),
+                                [&](int id, const std::string& value) {
+                                  if (id == kHelp) help = true;
+                                  if (id == kVersion) version = true;
+                                  if (id == kJson) invocation.json = true;
+                                  if (id == kModule) {
+                                    if (value.empty()) throw UsageError("--module needs a PATH");
+                                    invocation.modulePath = value;
+                                  }
+                                });
+  if (help) return kUsage;
+  if (version) return std::string(kProgram) + " " + IOCOMMON_HOST_VERSION + "\n";
   if (at >= args.size()) throw UsageError("no command given");
-  const std::string command = args[at];
-  const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(at) + 1,
-                                      args.end());
-  if (modulePath.empty()) modulePath = Host::DefaultModulePath();
 
-  if (command == "stamps") return RunStamps(modulePath, rest);
-  if (command != "assert" && command != "replay" && command != "bugreport") {
-    throw UsageError("unknown command " + command);
+  const Command* command = nullptr;
+  for (const Command& candidate : kCommands) {
+    if (args[at] == candidate.name) command = &candidate;
   }
-  const Host::ModuleExports module = Host::LoadModule(modulePath);
-  if (command == "assert") return RunAssert(module, rest);
-  if (command == "replay") return RunReplay(module, rest);
-  return RunBugReport(module, rest);
+  if (command == nullptr) throw UsageError("unknown command " + args[at]);
+
+  std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(at), args.end());
+  static const option kCommandOptions[] = {{"json", no_argument, nullptr, kJson},
+                                           {"help", no_argument, nullptr, kHelp},
+                                           {nullptr, 0, nullptr, 0}};
+  bool commandHelp = false;
+  at = ParseOptions(rest, "+:h", kCommandOptions, command->name,
+                    [&](int id, const std::string&) {
+                      if (id == kHelp) commandHelp = true;
+                      if (id == kJson) invocation.json = true;
+                    });
+  if (commandHelp) return command->help;
+  invocation.operands.assign(rest.begin() + static_cast<std::ptrdiff_t>(at), rest.end());
+  return command->run(invocation);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
-    return Run(argc, argv);
+    Host::WriteStandardOutput(Run(argc, argv));
+    return 0;
   } catch (const UsageError& error) {
-    std::cerr << "iocommon-host: " << error.what() << "\n" << kUsage;
+    const std::string help =
+        std::string(kProgram) + (error.command.empty() ? "" : " " + error.command) + " --help";
+    std::cerr << kProgram << ": " << error.what() << " (see " << help << ")" << std::endl;
     return kUsageError;
   } catch (const std::exception& error) {
-    std::cerr << "iocommon-host: " << error.what() << std::endl;
+    std::cerr << kProgram << ": " << error.what() << std::endl;
     return kFailure;
   }
 }

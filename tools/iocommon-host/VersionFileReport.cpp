@@ -1,0 +1,71 @@
+#include "VersionFileReport.hpp"
+
+#include "VQUtilsTesting.hpp"
+#include "host/InputOutput.hpp"
+#include "host/VQRoot.hpp"
+#include "host/VQUtils.hpp"
+
+namespace Host {
+namespace {
+
+// The module's own steps: special location 3, its last component taken off, the file
+// name appended.
+IO::Location VersionFileLocation() {
+  IO::Location location;
+  IO::fileSystem.GetSpecialLocation(IO::FileSystem::ExecutableFile, &location);
+  location.DeleteLastLocalName();
+  location.AppendToLocal(IO::Name("ProductVersion.xml"));
+  return location;
+}
+
+std::optional<std::string> PathText(const IO::Location& location) {
+  if (!location.IsUsable()) return std::nullopt;
+  IO::CString<256> buffer;
+  buffer.inlineBuffer[0] = '\0';
+  buffer.heapBlock = nullptr;
+  buffer.valid = 1;
+  std::optional<std::string> text;
+  if (location.ToPath(&buffer, VQ_CHARCODE_UTF8) == 0 && buffer.GetText() != nullptr) {
+    try {
+      text = std::string(buffer.GetText());
+    } catch (...) {
+      BMKillPtr(&buffer.heapBlock);
+      throw;
+    }
+  }
+  BMKillPtr(&buffer.heapBlock);
+  return text;
+}
+
+// A file that could not be used gives the version object's empty values.
+bool HasVersionValues(const SU::ProductVersionInfo& version) {
+  return !version.GetCodeName().IsEmpty() || !version.GetVQProductType().IsEmpty() ||
+         !version.GetVQLanguageCode().IsEmpty() || !version.GetShortVersionString().IsEmpty() ||
+         !version.GetInternalProjectName().IsEmpty() || version.GetBuildNum() != 0 ||
+         version.GetProjectBuildNum() != 0 || version.IsPrivateBuild();
+}
+
+}  // namespace
+
+VersionFileWatch::VersionFileWatch() : opened_(SUTesting::VersionFileReadCount()) {}
+
+VersionFileReport VersionFileWatch::Finish() const {
+  VersionFileReport report;
+  report.found = SUTesting::VersionFileReadCount() != opened_;
+  const IO::Location location = VersionFileLocation();
+  report.path = PathText(location);
+  if (report.found) {
+    const SU::ProductVersionInfo version(location);
+    report.read = HasVersionValues(version);
+  }
+  return report;
+}
+
+std::string DescribeVersionFile(const VersionFileReport& report) {
+  if (!report.path) return "version file: unknown (special location 3 is unusable)";
+  const char* outcome = !report.found ? "not found" : report.read ? "found and read"
+                                                                   : "found, but not read";
+  return "version file: " + *report.path + " (" + outcome + ")";
+}
+
+}  // namespace Host

@@ -316,7 +316,10 @@ std::size_t ParseOptions(std::vector<std::string>& args, const char* shortOption
     const std::string given = before < args.size() && args[before].rfind("--", 0) == 0
                                   ? args[before]
                                   : std::string("-") + static_cast<char>(optopt);
-    if (id == '?') throw UsageError("invalid option " + given, command);
+    // MinGW-w64 also answers ':' for an argument given to an option that takes none.
+    if (id == '?' || (id == ':' && given.find('=') != std::string::npos)) {
+      throw UsageError("invalid option " + given, command);
+    }
     if (id == ':') throw UsageError("option " + given + " needs an argument", command);
     onOption(id, optarg != nullptr ? std::string(optarg) : std::string());
   }

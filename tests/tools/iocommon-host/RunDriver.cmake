@@ -342,6 +342,15 @@ elseif(CASE STREQUAL "bugreport-version-file")
   drive(bugreport --json)
   bugreport_json(_expected "    0.0" "" "${_folder}" "${_version_file}" true false)
   expect_json("${_expected}")
+  # No file to name: special location 3 from a relative path is unusable.
+  set(ENV{IO_SPECIAL_LOCATION_3} "program/iocommon-host")
+  drive(bugreport)
+  expect_rc(0)
+  expect_out("package version:     0.0\nreport location: \nreport file location: ${_folder}\n")
+  expect_err("iocommon-host: version file: unknown (special location 3 is unusable)\n")
+  drive(bugreport --json)
+  bugreport_json(_expected "    0.0" "" "${_folder}" NULL false false)
+  expect_json("${_expected}")
 
 elseif(CASE STREQUAL "bugreport-unusable-folder")
   # A regular file where the data folder should be: the third setting is not made.

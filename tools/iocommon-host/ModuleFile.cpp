@@ -177,8 +177,8 @@ std::uint64_t PeSize(Checker& check) {
   return check.Required();
 }
 
-}  // namespace
-
+// The smallest size a file with these headers can have; throws for a file that is
+// neither ELF nor PE, or whose headers contradict themselves.
 std::uint64_t DescribedModuleSize(const ModuleFileBytes& file, const std::string& path) {
   Checker check(file, path);
   std::vector<unsigned char> magic(16, 0);
@@ -194,6 +194,8 @@ std::uint64_t DescribedModuleSize(const ModuleFileBytes& file, const std::string
   if (available >= 2 && magic[0] == 'M' && magic[1] == 'Z') return PeSize(check);
   throw std::runtime_error("module " + path + " is not a shared object (neither ELF nor PE)");
 }
+
+}  // namespace
 
 void CheckModuleFile(const std::string& path) {
   const std::unique_ptr<ModuleFileBytes> file = OpenModuleFile(path);

@@ -27,9 +27,4 @@ public:
 // Throws std::runtime_error when `path` cannot be opened or is not a regular file.
 std::unique_ptr<ModuleFileBytes> OpenModuleFile(const std::string& path);
 
-// The smallest size a file with these headers can have; throws std::runtime_error for
-// a file that is neither ELF nor PE or whose headers contradict themselves. Exposed for
-// the checks of both formats on every platform.
-std::uint64_t DescribedModuleSize(const ModuleFileBytes& file, const std::string& path);
-
 }  // namespace Host

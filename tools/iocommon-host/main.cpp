@@ -286,8 +286,9 @@ const Command kCommands[] = {
      "error names the product version file looked for and whether it was found and read.\n"},
     {"stamps", RunStamps,
      "usage: iocommon-host [OPTIONS] stamps [--json] [MODULE]\n"
-     "Prints the build stamps of MODULE (default: the module --module names) without\n"
-     "loading it: \"build number: N\" and \"strings: EDITION | VERSION | RELEASE | VERSION\".\n"},
+     "Prints the build stamps of MODULE (default: the module --module names, or the one\n"
+     "beside the driver) without loading it: \"build number: N\" and\n"
+     "\"strings: EDITION | VERSION | RELEASE | VERSION\".\n"},
 };
 
 // ---- Command line -------------------------------------------------------------------

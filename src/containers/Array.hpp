@@ -66,14 +66,14 @@ public:
   }
   static void operator delete(void* block) noexcept { MemoryManager::Free(block); }
 
-  // Moves the elements into a buffer of max(n, GetFixedBufferCapacity()) elements.
-  // Callers keep that at least size.
+  // Moves the elements into a buffer of max(n, size, GetFixedBufferCapacity())
+  // elements. A request below the size is clamped to it, as in SetCapacity, in every
+  // build: a smaller buffer could not take the elements in use.
   virtual void Reallocate(std::uint32_t n) {
-    std::uint32_t target = n;
+    std::uint32_t target = n < size ? size : n;
     const std::uint32_t fixedCapacity = GetFixedBufferCapacity();
     if (target < fixedCapacity) target = fixedCapacity;
     if (target == capacity) return;
-    VQ_CONTAINER_ASSERT(target >= size);
 
     T* newBuffer = nullptr;
     if (target != 0) {

@@ -51,10 +51,11 @@ public:
   };
 
   // A first factor below 1.0 becomes 2.0; a second one below 0.01 (a double bound, so
-  // 0.01f itself is below it) becomes 0.75.
+  // 0.01f itself is below it) becomes 0.75. NaN is out of range for both: no comparison
+  // holds for it, so a NaN factor would grow the table on every Add.
   HashSet(float maxAverageCost, float minLoadFactor) noexcept
-      : maxAverageLookupCost(maxAverageCost < 1.0f ? 2.0f : maxAverageCost),
-        minRehashLoadFactor(static_cast<double>(minLoadFactor) < 0.01 ? 0.75f : minLoadFactor),
+      : maxAverageLookupCost(maxAverageCost >= 1.0f ? maxAverageCost : 2.0f),
+        minRehashLoadFactor(static_cast<double>(minLoadFactor) >= 0.01 ? minLoadFactor : 0.75f),
         totalLookupCost(0) {}
 
   // Sized for the whole list first (repeats counted), then every key added in list
@@ -113,10 +114,11 @@ public:
     return nullptr;
   }
 
-  // Relinks every entry over bucketCount buckets (0 only while the set is empty). Can
-  // fail only while obtaining the new table, before anything has changed.
+  // Relinks every entry over bucketCount buckets. Zero buckets cannot hold a key, so
+  // while there are keys 0 means the fewest that can: one (the inline slot). Can fail
+  // only while obtaining the new table, before anything has changed.
   void Rehash(std::uint32_t bucketCount) {
-    VQ_CONTAINER_ASSERT(bucketCount != 0 || entries.GetSize() == 0);
+    if (bucketCount == 0 && entries.GetSize() != 0) bucketCount = 1;
     buckets.SetCapacity(bucketCount);
     buckets.SetSize(bucketCount);
     buckets.SetCapacity(bucketCount);

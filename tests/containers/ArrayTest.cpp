@@ -1,6 +1,7 @@
 #include "containers/Array.hpp"
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,56 @@ TEST(ArrayFB, ReallocateZeroMeansTheInlineCapacity) {
   buckets.Reallocate(0);
   EXPECT_EQ(trace.Take(), Strings{});
 }
+
+// A request below the size would drop elements that are still in use: Reallocate keeps
+// them all, as SetCapacity does, in every build, and moves to a buffer of exactly the
+// size when that differs from the capacity.
+struct ReallocateBelowSize {
+  const char* name;
+  bool inlineSlot;  // VQ::ArrayFB<int*, 1>, else a plain VQ::Array<int*>
+  std::uint32_t startCapacity;
+  std::uint32_t startSize;
+  std::uint32_t request;
+  std::uint32_t expectedCapacity;
+  Strings expectedEvents;
+
+  friend void PrintTo(const ReallocateBelowSize& row, std::ostream* out) { *out << row.name; }
+};
+
+class ArrayReallocateBelowSize : public ::testing::TestWithParam<ReallocateBelowSize> {};
+
+TEST_P(ArrayReallocateBelowSize, KeepsEveryElement) {
+  const ReallocateBelowSize& row = GetParam();
+  MemoryTrace trace;
+  Buckets withSlot;
+  VQ::Array<int*> plain;
+  VQ::Array<int*>& array = row.inlineSlot ? static_cast<VQ::Array<int*>&>(withSlot) : plain;
+  array.SetCapacity(row.startCapacity);
+  array.SetSize(row.startSize);
+  FillDistinct(array);
+  ASSERT_EQ(array.GetCapacity(), row.startCapacity);
+  trace.Take();
+
+  array.Reallocate(row.request);
+  EXPECT_EQ(trace.Take(), row.expectedEvents);
+  EXPECT_EQ(array.GetCapacity(), row.expectedCapacity);
+  ASSERT_EQ(array.GetSize(), row.startSize);
+  ExpectDistinct(array, row.startSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArrayReallocateBelowSize,
+    ::testing::Values(
+        ReallocateBelowSize{"ShrinksOnlyToTheSize", true, 8, 6, 3, 6,
+                            {Plus(6 * kSlot), Minus(8 * kSlot)}},
+        ReallocateBelowSize{"ZeroWithElementsMeansTheSize", true, 5, 3, 0, 3,
+                            {Plus(3 * kSlot), Minus(5 * kSlot)}},
+        ReallocateBelowSize{"FullBufferStays", true, 4, 4, 1, 4, {}},
+        ReallocateBelowSize{"PlainArrayKeepsABufferForItsElements", false, 4, 2, 0, 2,
+                            {Plus(2 * kSlot), Minus(4 * kSlot)}}),
+    [](const ::testing::TestParamInfo<ReallocateBelowSize>& param) {
+      return std::string(param.param.name);
+    });
 
 TEST(ArrayFB, WiderInlineStorageComesBackWhenSmallEnough) {
   MemoryTrace trace;

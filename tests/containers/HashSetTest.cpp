@@ -2,10 +2,14 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
+#include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,10 +22,13 @@ namespace {
 using ContainerTest::HashSetInvariantsHold;
 using ContainerTest::KeysInBucket;
 using ContainerTest::MemoryTrace;
+using ContainerTest::Minus;
+using ContainerTest::Plus;
 using ContainerTest::ProbeKey;
 using ContainerTest::Text;
 using ContainerTest::Units;
 using Set = VQ::HashSet<VQ::UniString>;
+using Strings = std::vector<std::string>;
 
 // A set with the default factors and 4 buckets, and keys chosen by their bucket.
 class FourBuckets : public ::testing::Test {
@@ -83,7 +90,9 @@ TEST(HashSet, RehashChainsNewestFirstAndRecountsTheCost) {
   EXPECT_EQ(set.GetBucketHead(0), &set.GetEntry(59));
 }
 
-TEST(HashSet, FactorsBelowTheirBoundsAreReplaced) {
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+TEST(HashSet, FactorsOutOfRangeAreReplaced) {
   struct Case {
     float maxAverageLookupCost, minRehashLoadFactor;
     float expectedCost, expectedLoad;
@@ -91,6 +100,8 @@ TEST(HashSet, FactorsBelowTheirBoundsAreReplaced) {
   const Case cases[] = {
       {0.0f, 0.0f, 2.0f, 0.75f},     {0.99f, 0.5f, 2.0f, 0.5f},  {1.0f, 0.01f, 1.0f, 0.75f},
       {3.0f, 0.011f, 3.0f, 0.011f},  {-4.0f, -1.0f, 2.0f, 0.75f}, {2.5f, 1.5f, 2.5f, 1.5f},
+      // NaN is not below any bound, yet no bound holds for it either.
+      {kNaN, kNaN, 2.0f, 0.75f},     {kNaN, 0.5f, 2.0f, 0.5f},    {3.0f, -kNaN, 3.0f, 0.75f},
   };
   for (const Case& c : cases) {
     const Set set(c.maxAverageLookupCost, c.minRehashLoadFactor);
@@ -108,6 +119,131 @@ TEST(HashSet, EstimateDividesByTwiceTheCostLessOne) {
               VQ::GetNextHashCapacity(VQ::GetNextHashCapacity(n / 3)));
   }
 }
+
+// Growth and rehashing, row by row: how the set is made, which keys it gets, then one
+// traced step with the bucket count and the memory traffic it must end with. Every key
+// has the same hash, so they form one chain whatever the bucket count, and the cost
+// after k keys is k(k+1)/2. The bucket counts come from VQ::GetNextHashCapacity:
+// 3, 7, 17, 37, 79, ...
+using ProbeSet = VQ::HashSet<ProbeKey>;
+constexpr std::size_t kBucket = sizeof(ProbeSet::HashEntry*);
+constexpr std::size_t kPage = 8 * sizeof(ProbeSet::HashEntry);
+constexpr std::uint32_t kOneHash = 12345;
+
+enum class Traced {
+  LastAdd,  // the Add of the last key; the others are added first
+  List,     // construction from the list, which holds every key
+  Rehash,   // Rehash(rehashTo) once every key is in
+};
+
+struct GrowthCase {
+  const char* name;
+  float maxAverageLookupCost, minRehashLoadFactor;  // for a set made from factors
+  std::uint32_t listItems;  // not 0: made from a list this long, cycling over the keys
+  std::uint32_t presize;    // not 0: Rehash(presize) while still empty
+  std::uint32_t keys;
+  Traced traced;
+  std::uint32_t rehashTo;
+  std::uint32_t expectedBuckets;
+  Strings expectedTrace;
+
+  friend void PrintTo(const GrowthCase& row, std::ostream* out) { *out << row.name; }
+};
+
+// The list constructor takes a braced list, whose length is fixed when compiled; a row
+// gives its list as data, expanded here.
+template <std::size_t... I>
+void EmplaceFromList(std::optional<ProbeSet>& set, const std::vector<ProbeKey>& items,
+                     std::index_sequence<I...>) {
+  set.emplace(std::initializer_list<ProbeKey>{items[I]...});
+}
+
+template <std::size_t N = 16>
+void EmplaceFromList(std::optional<ProbeSet>& set, const std::vector<ProbeKey>& items) {
+  if constexpr (N > 0) {
+    if (items.size() != N) return EmplaceFromList<N - 1>(set, items);
+  }
+  EmplaceFromList(set, items, std::make_index_sequence<N>());
+}
+
+class HashSetGrowth : public ::testing::TestWithParam<GrowthCase> {};
+
+TEST_P(HashSetGrowth, EndsWithTheBucketCountAndTraffic) {
+  const GrowthCase& row = GetParam();
+  const std::size_t live = VQTesting::LiveBlockCount();
+  {
+    MemoryTrace trace;  // from the start, so that releases show their block's size
+    std::optional<ProbeSet> set;
+    if (row.listItems != 0) {
+      std::vector<ProbeKey> items;
+      for (std::uint32_t i = 0; i < row.listItems; ++i) {
+        items.emplace_back(kOneHash, static_cast<int>(i % row.keys));
+      }
+      ASSERT_LE(items.size(), 16u);
+      trace.Take();
+      EmplaceFromList(set, items);
+    } else {
+      set.emplace(row.maxAverageLookupCost, row.minRehashLoadFactor);
+      if (row.presize != 0) set->Rehash(row.presize);
+      const std::uint32_t untraced = row.traced == Traced::LastAdd ? row.keys - 1 : row.keys;
+      for (std::uint32_t id = 0; id < untraced; ++id) {
+        ASSERT_TRUE(set->Add(ProbeKey(kOneHash, static_cast<int>(id))));
+      }
+      trace.Take();
+      if (row.traced == Traced::LastAdd) {
+        ASSERT_TRUE(set->Add(ProbeKey(kOneHash, static_cast<int>(row.keys - 1))));
+      } else {
+        set->Rehash(row.rehashTo);
+      }
+    }
+    EXPECT_EQ(trace.Take(), row.expectedTrace);
+    EXPECT_EQ(set->GetBucketCount(), row.expectedBuckets);
+    EXPECT_EQ(set->GetSize(), row.keys);
+    EXPECT_EQ(set->GetTotalLookupCost(), row.keys * (row.keys + 1) / 2);
+    EXPECT_TRUE(HashSetInvariantsHold(*set));
+    for (std::uint32_t id = 0; id < row.keys; ++id) {
+      EXPECT_NE(set->FindEntry(ProbeKey(kOneHash, static_cast<int>(id))), nullptr) << id;
+    }
+  }
+  EXPECT_EQ(VQTesting::LiveBlockCount(), live);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HashSetGrowth,
+    ::testing::Values(
+        // Default factors: a table grows once its load reaches 0.75 and the average cost
+        // is above 2.0, to the capacity after its bucket count.
+        GrowthCase{"FourthKeyGrowsThreeToSeven", 2.0f, 0.75f, 0, 0, 4, Traced::LastAdd, 0, 7,
+                   {Plus(7 * kBucket), Minus(3 * kBucket)}},
+        GrowthCase{"SixthKeyGrowsToSeventeen", 2.0f, 0.75f, 0, 0, 6, Traced::LastAdd, 0, 17,
+                   {Plus(17 * kBucket), Minus(7 * kBucket)}},
+        GrowthCase{"TwelfthKeyIsBelowTheLoad", 2.0f, 0.75f, 0, 0, 12, Traced::LastAdd, 0, 17, {}},
+        GrowthCase{"ThirteenthKeyGrowsTo37", 2.0f, 0.75f, 0, 0, 13, Traced::LastAdd, 0, 37,
+                   {Plus(37 * kBucket), Minus(17 * kBucket)}},
+        GrowthCase{"TwentyEighthKeyGrowsTo79", 2.0f, 0.75f, 0, 0, 28, Traced::LastAdd, 0, 79,
+                   {Plus(79 * kBucket), Minus(37 * kBucket)}},
+        // NaN factors are out of range like any other: the defaults apply.
+        GrowthCase{"NaNFactorsGrowAsTheDefaults", kNaN, kNaN, 0, 0, 4, Traced::LastAdd, 0, 7,
+                   {Plus(7 * kBucket), Minus(3 * kBucket)}},
+        // A load equal to the factor is not below it: 3 keys in 3 buckets at 1.0 grow.
+        GrowthCase{"LoadAtTheFactorGrows", 1.0f, 1.0f, 0, 0, 3, Traced::LastAdd, 0, 7,
+                   {Plus(7 * kBucket), Minus(3 * kBucket)}},
+        // 3 / 30 in double is below 0.1f widened; in single precision the two are equal.
+        GrowthCase{"LoadBelowTheFactorInDoubleKeeps", 1.0f, 0.1f, 0, 30, 3, Traced::LastAdd, 0,
+                   30, {}},
+        // 9 items estimate 9 / 3 = 3, then capacity after capacity: 7, then 17; the
+        // repeats are counted although only 3 keys are kept.
+        GrowthCase{"ListSizesForEveryItem", 0.0f, 0.0f, 9, 0, 3, Traced::List, 0, 17,
+                   {Plus(17 * kBucket), Plus(kPage), "-null"}},
+        // A rehash ends at capacity m: shrinking moves to a table of exactly m buckets.
+        GrowthCase{"RehashDownMovesToASmallerTable", 2.0f, 0.75f, 0, 37, 3, Traced::Rehash, 10, 10,
+                   {Plus(10 * kBucket), Minus(37 * kBucket)}},
+        // Zero buckets cannot hold keys: the fewest that can is one, the inline slot.
+        GrowthCase{"RehashToZeroWithKeysKeepsOneBucket", 2.0f, 0.75f, 0, 0, 3, Traced::Rehash, 0, 1,
+                   {Minus(3 * kBucket)}},
+        GrowthCase{"RehashToZeroWhenEmptyDropsTheBuckets", 2.0f, 0.75f, 0, 5, 0, Traced::Rehash, 0,
+                   0, {Minus(5 * kBucket)}}),
+    [](const ::testing::TestParamInfo<GrowthCase>& param) { return std::string(param.param.name); });
 
 TEST(HashSet, IgnoreListOfOneKeyIsSizedOnceAndNeverGrows) {
   const VQ::UniString key = Text("idx < localIds.size()BmElemSetTrackingImpl.cpp");

@@ -11,4 +11,8 @@ namespace OAH {
 // filtering handler. The previously installed callback is dropped.
 IOCOMMON_API void OverrideODAAssertHandler(VQ::Optional<OdAssertFuncPtr> callback);
 
+// Runs as the module unloads: when the ODA runtime still holds the filtering handler,
+// puts the runtime's built-in callback back; any other callback stays installed.
+void WithdrawFilteringAssertHandler() noexcept;
+
 }  // namespace OAH

@@ -1,0 +1,217 @@
+// The module loaded and unloaded by file, as the add-on does it. Once the module has
+// gone, the ODA runtime must not hold a callback into its unmapped code; a callback that
+// a caller installed stays where it is; and the load's memory all goes back.
+#include <cstddef>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <dlfcn.h>
+#  include <limits.h>
+#  include <unistd.h>
+#endif
+
+#include "TD_RootTesting.hpp"
+#include "VQRootTesting.hpp"
+#include "assert_filter/AssertFilterTestSupport.hpp"
+#include "host/TD_Root.hpp"
+#include "host/VQRoot.hpp"
+
+namespace {
+
+using OverrideFn = void (*)(VQ::Optional<OdAssertFuncPtr>);
+
+// MinGW-w64 decorates C++ names by the Itanium ABI, as on Linux.
+const char kOverrideSymbol[] = "_ZN3OAH24OverrideODAAssertHandlerEN2VQ8OptionalIPFvPKcS3_iEEE";
+
+#if defined(_WIN32)
+
+std::wstring ModulePath() {
+  wchar_t self[MAX_PATH];
+  const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring path(self, length);
+  path.erase(path.find_last_of(L"\\/") + 1);
+  const std::string file = IOCOMMON_MODULE_FILE;
+  return path + std::wstring(file.begin(), file.end());
+}
+
+bool ModuleIsLoaded() { return ::GetModuleHandleW(ModulePath().c_str()) != nullptr; }
+
+// Loads the module and resolves the installer; unloads it at the latest when destroyed.
+class LoadedModule {
+public:
+  LoadedModule() : handle_(::LoadLibraryW(ModulePath().c_str())) {
+    if (handle_ != nullptr) {
+      override = reinterpret_cast<OverrideFn>(
+          reinterpret_cast<void (*)()>(::GetProcAddress(handle_, kOverrideSymbol)));
+    }
+  }
+  ~LoadedModule() { Unload(); }
+  LoadedModule(const LoadedModule&) = delete;
+  LoadedModule& operator=(const LoadedModule&) = delete;
+
+  void Unload() {
+    if (handle_ != nullptr) ::FreeLibrary(handle_);
+    handle_ = nullptr;
+    override = nullptr;
+  }
+
+  OverrideFn override = nullptr;
+
+private:
+  HMODULE handle_;
+};
+
+#else
+
+std::string ModulePath() {
+  char self[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string path(self, length > 0 ? static_cast<std::size_t>(length) : 0);
+  path.erase(path.find_last_of('/') + 1);
+  return path + "../lib/" + IOCOMMON_MODULE_FILE;
+}
+
+bool ModuleIsLoaded() {
+  void* const handle = ::dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) return false;
+  ::dlclose(handle);
+  return true;
+}
+
+class LoadedModule {
+public:
+  LoadedModule() : handle_(::dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    if (handle_ != nullptr) {
+      override = reinterpret_cast<OverrideFn>(::dlsym(handle_, kOverrideSymbol));
+    }
+  }
+  ~LoadedModule() { Unload(); }
+  LoadedModule(const LoadedModule&) = delete;
+  LoadedModule& operator=(const LoadedModule&) = delete;
+
+  void Unload() {
+    if (handle_ != nullptr) ::dlclose(handle_);
+    handle_ = nullptr;
+    override = nullptr;
+  }
+
+  OverrideFn override = nullptr;
+
+private:
+  void* handle_;
+};
+
+#endif
+
+int callerCalls = 0;
+void CallerCallback(const char*, const char*, int) { ++callerCalls; }
+
+struct UnloadCase {
+  const char* name;
+  void (*install)(OverrideFn override);  // runs while the module is loaded
+  OdAssertFuncPtr expectedAfterUnload;   // null: the runtime's built-in callback
+
+  friend void PrintTo(const UnloadCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class ModuleUnload : public ::testing::TestWithParam<UnloadCase> {
+protected:
+  void SetUp() override {
+    odSetAssertFunc(nullptr);
+    callerCalls = 0;
+  }
+  // Also after a failed expectation: nothing may call into a module that has gone.
+  void TearDown() override { odSetAssertFunc(nullptr); }
+};
+
+TEST_P(ModuleUnload, LeavesNoCallbackIntoTheModule) {
+  const UnloadCase& row = GetParam();
+  {
+    LoadedModule module;
+    ASSERT_NE(module.override, nullptr) << "cannot load " << ::testing::PrintToString(ModulePath());
+    row.install(module.override);
+  }
+  ASSERT_FALSE(ModuleIsLoaded()) << "the module stayed in the process";
+  ASSERT_EQ(ODATesting::InstalledAssertFunc(), row.expectedAfterUnload);
+
+  ::testing::internal::CaptureStderr();
+  OdAssert("count > 0", "C:\\ODA\\Source\\Kernel.cpp", 77);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  if (row.expectedAfterUnload == nullptr) {
+    EXPECT_EQ(printed, "ODA assertion: C:\\ODA\\Source\\Kernel.cpp:77: count > 0\n");
+    EXPECT_EQ(callerCalls, 0);
+  } else {
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(callerCalls, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModuleUnload,
+    ::testing::Values(
+        UnloadCase{"ModuleHandlerGivesWayToTheDefault",
+                   [](OverrideFn override) { override({}); }, nullptr},
+        // What the module's handler replaced was dropped when it was installed.
+        UnloadCase{"ModuleHandlerOverACallerCallbackGivesWayToTheDefault",
+                   [](OverrideFn override) {
+                     odSetAssertFunc(&CallerCallback);
+                     override({});
+                   },
+                   nullptr},
+        UnloadCase{"CallerCallbackThroughTheModuleStays",
+                   [](OverrideFn override) { override(&CallerCallback); }, &CallerCallback},
+        UnloadCase{"CallerCallbackOverTheModuleHandlerStays",
+                   [](OverrideFn override) {
+                     override({});
+                     odSetAssertFunc(&CallerCallback);
+                   },
+                   &CallerCallback},
+        UnloadCase{"CallerCallbackWithoutTheModuleStays",
+                   [](OverrideFn) { odSetAssertFunc(&CallerCallback); }, &CallerCallback},
+        UnloadCase{"DefaultThroughTheModuleStays",
+                   [](OverrideFn override) { override(OdAssertFuncPtr{nullptr}); }, nullptr}),
+    [](const ::testing::TestParamInfo<UnloadCase>& param) { return std::string(param.param.name); });
+
+// Each load builds the ignore list and each unload destroys it; a handler call in
+// between initialises the show flag, whose record is gone by then too.
+TEST(ModuleLoadUnload, GivesBackEveryBlock) {
+  odSetAssertFunc(nullptr);
+  const std::size_t live = VQTesting::LiveBlockCount();
+  VQTesting::StartMemoryRecording();
+  for (int round = 0; round < 3; ++round) {
+    LoadedModule module;
+    ASSERT_NE(module.override, nullptr);
+    module.override({});
+    const AssertTests::Output output =
+        AssertTests::Raise(AssertTests::kListedExpression, AssertTests::kListedPath, 12);
+    EXPECT_TRUE(output.Empty()) << "round " << round;
+    module.Unload();
+    ASSERT_FALSE(ModuleIsLoaded()) << "round " << round;
+  }
+  const std::vector<VQTesting::MemoryEvent> events = VQTesting::StopMemoryRecording();
+  odSetAssertFunc(nullptr);
+
+  std::map<const void*, int> outstanding;
+  std::size_t allocations = 0;
+  for (const VQTesting::MemoryEvent& event : events) {
+    if (event.kind == VQTesting::MemoryEvent::Allocate) {
+      ++outstanding[event.block];
+      ++allocations;
+    } else {
+      const auto found = outstanding.find(event.block);  // null and older blocks: not ours
+      if (found != outstanding.end() && --found->second == 0) outstanding.erase(found);
+    }
+  }
+  EXPECT_GE(allocations, 3u) << "no load built its ignore list";
+  EXPECT_TRUE(outstanding.empty()) << outstanding.size() << " blocks never freed";
+  EXPECT_EQ(VQTesting::LiveBlockCount(), live);
+}
+
+}  // namespace

@@ -1,3 +1,5 @@
+include(GoogleTest)
+
 # iocommon_test_path(OUT PATH): PATH as the test programs spell it. In the Windows cross
 # build they run under Wine, whose drive Z: is the host's root in every prefix it makes:
 # the programs get absolute Windows paths, as they would on Windows itself.
@@ -11,8 +13,15 @@ function(iocommon_test_path out path)
 endfunction()
 
 # iocommon_add_test(NAME SOURCES ... [LIBS ...] [ENVIRONMENT VAR=VALUE ...] [NO_MAIN])
-# Builds one GoogleTest program and registers it as one ctest entry. Each test program
-# gets a private scratch folder in IOCOMMON_TEST_TMP.
+# Builds one GoogleTest program. Each test program gets a private scratch folder in
+# IOCOMMON_TEST_TMP, which the ENVIRONMENT given often points into as well.
+#
+# Natively every test case is a ctest entry of its own, NAME.Suite.Case (found by running
+# the program with --gtest_list_tests when ctest starts), so that ctest -R picks cases.
+# Each runs in a process of its own; the cases of one program share its scratch folder
+# and environment, so they hold the lock NAME and never run at the same time, while
+# different programs do. Under Wine a process start costs about half a second, so there
+# the whole program is one entry, NAME.
 function(iocommon_add_test name)
   cmake_parse_arguments(T "NO_MAIN" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -27,14 +36,69 @@ function(iocommon_add_test name)
   endif()
   set(_tmp ${CMAKE_BINARY_DIR}/test-tmp/${name})
   iocommon_test_path(_tmp_for_test ${_tmp})
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "IOCOMMON_TEST_TMP=${_tmp_for_test};${T_ENVIRONMENT}"
-    FIXTURES_REQUIRED iocommon_test_env)
+  set(_environment "IOCOMMON_TEST_TMP=${_tmp_for_test}" ${T_ENVIRONMENT})
   file(MAKE_DIRECTORY ${_tmp})
+
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "${_environment}"
+      FIXTURES_REQUIRED iocommon_test_env)
+    return()
+  endif()
+
+  # The cases are listed when ctest runs (again only after a rebuild), in ctest's own
+  # environment: listing runs no test.
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
+    TEST_LIST ${name}_TESTS
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60)
+  # gtest_discover_tests would split a list-valued property into separate arguments; the
+  # properties are set here instead, on the list of cases it leaves in ${name}_TESTS.
+  set(_properties ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${_properties}
+    "if(DEFINED ${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+    "    ENVIRONMENT [==[${_environment}]==]\n"
+    "    FIXTURES_REQUIRED iocommon_test_env\n"
+    "    RESOURCE_LOCK [==[${name}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_properties})
+endfunction()
+
+# iocommon_label_test_folders(): labels every ctest entry below the current folder with
+# its subsystem, the first folder below this one (tools: driver), and, in the Windows
+# build, with windows as well, so that ctest -L selects a subsystem.
+function(iocommon_label_test_folders)
+  set(_pending ${CMAKE_CURRENT_SOURCE_DIR})
+  while(_pending)
+    list(POP_FRONT _pending _dir)
+    get_property(_subdirs DIRECTORY ${_dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND _pending ${_subdirs})
+    file(RELATIVE_PATH _relative ${CMAKE_CURRENT_SOURCE_DIR} ${_dir})
+    if(_relative STREQUAL "")
+      continue()
+    endif()
+    string(REGEX REPLACE "/.*" "" _label "${_relative}")
+    if(_label STREQUAL "tools")
+      set(_label driver)
+    endif()
+    if(WIN32)
+      list(APPEND _label windows)
+    endif()
+    set_property(DIRECTORY ${_dir} PROPERTY LABELS ${_label})
+  endwhile()
 endfunction()
 
 if(NOT TEST iocommon_test_env_setup)
   add_test(NAME iocommon_test_env_setup COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/test-tmp)
-  set_tests_properties(iocommon_test_env_setup PROPERTIES FIXTURES_SETUP iocommon_test_env)
+  # ctest adds it to any selection of tests that needs it.
+  set(_labels fixtures)
+  if(WIN32)
+    list(APPEND _labels windows)
+  endif()
+  set_tests_properties(iocommon_test_env_setup PROPERTIES
+    FIXTURES_SETUP iocommon_test_env
+    LABELS "${_labels}")
 endif()

@@ -11,15 +11,24 @@ with Debian's python3, which has python3-pefile.
 import os
 import sys
 
-import pefile
-
 SYSTEM = {
     "advapi32.dll", "kernel32.dll", "msvcrt.dll", "ntdll.dll", "ole32.dll", "oleaut32.dll",
     "shell32.dll", "shlwapi.dll", "user32.dll", "xmllite.dll",
 }
 
 
-def imports(path):
+def load_pefile():
+    """The pefile module, imported only when there is work for it."""
+    try:
+        import pefile
+    except ImportError:
+        print("check-dll-imports: the Python module pefile is missing "
+              "(Debian's python3-pefile: scripts/install-deps windows)", file=sys.stderr)
+        sys.exit(1)
+    return pefile
+
+
+def imports(pefile, path):
     pe = pefile.PE(path, fast_load=True)
     pe.parse_data_directories(
         directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IMPORT"]])
@@ -27,13 +36,17 @@ def imports(path):
 
 
 def main(files):
-    if not files:
-        print(__doc__, file=sys.stderr)
+    if files[:1] in (["-h"], ["--help"]):
+        print(__doc__.strip())
+        return 0
+    if not files or any(f.startswith("-") for f in files):
+        print(__doc__.strip(), file=sys.stderr)
         return 2
+    pefile = load_pefile()
     ours = {os.path.basename(f).lower() for f in files}
     failed = False
     for path in files:
-        for dll in imports(path):
+        for dll in imports(pefile, path):
             if dll in SYSTEM or dll in ours or dll.startswith("api-ms-win-"):
                 continue
             print(f"check-dll-imports: {path} imports {dll}", file=sys.stderr)

@@ -15,8 +15,6 @@ import struct
 import sys
 import xml.dom.minidom
 
-import pefile
-
 EXPORTS = {
     "_ZN3OAH24OverrideODAAssertHandlerEN2VQ8OptionalIPFvPKcS3_iEEE",
     "_ZN16Interoperability9Revit20238IOCommon16SetupVQBugReportERKN2VQ9UniStringE",
@@ -128,7 +126,9 @@ def check_exports(pe):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = argparse.ArgumentParser(
+        prog="check-dll-resources.py", description=__doc__.strip(),
+        formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("dll")
     parser.add_argument("--build-number", type=int, required=True)
     parser.add_argument("--edition", required=True)
@@ -136,6 +136,13 @@ def main():
     parser.add_argument("--release", required=True)
     args = parser.parse_args()
 
+    # Imported only now, so that --help works without it.
+    try:
+        import pefile
+    except ImportError:
+        print("check-dll-resources: the Python module pefile is missing "
+              "(Debian's python3-pefile: scripts/install-deps windows)", file=sys.stderr)
+        return 1
     pe = pefile.PE(args.dll)
     types = resource_types(pe)
     check_stamps(types, args)

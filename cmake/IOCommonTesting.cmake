@@ -52,6 +52,7 @@ function(iocommon_add_test name)
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     TEST_LIST ${name}_TESTS
+    NO_PRETTY_VALUES NO_PRETTY_TYPES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
   # gtest_discover_tests would split a list-valued property into separate arguments; the

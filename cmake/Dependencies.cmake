@@ -1,30 +1,37 @@
-# Third-party code comes from the system's packages (scripts/install-deps installs them).
-# xxHash and utfcpp are used header-only so that the Windows build can use them too.
-find_path(XXHASH_INCLUDE_DIR xxhash.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-find_path(UTF8CPP_INCLUDE_DIR utf8.h PATHS /usr/include/utf8cpp NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# Third-party code comes from the system's packages (scripts/install-deps installs them),
+# and only what is built asks for it: the module itself needs none, so a build against
+# the host product's libraries needs nothing but a compiler and CMake.
+if(IOCOMMON_HOST_LIBRARIES STREQUAL "builtin")
+  # Our host libraries. xxHash and utfcpp are used header-only so that the Windows build
+  # can use them too.
+  find_path(XXHASH_INCLUDE_DIR xxhash.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  find_path(UTF8CPP_INCLUDE_DIR utf8.h PATHS /usr/include/utf8cpp NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
-add_library(iocommon_xxhash INTERFACE)
-target_compile_definitions(iocommon_xxhash INTERFACE XXH_INLINE_ALL)
-# Added as system headers via a private copy of the include path so that no other
-# /usr/include header leaks into a cross build.
-set(IOCOMMON_THIRDPARTY_INCLUDE ${CMAKE_BINARY_DIR}/thirdparty/include)
-file(MAKE_DIRECTORY ${IOCOMMON_THIRDPARTY_INCLUDE})
-foreach(h xxhash.h xxh3.h)
-  if(EXISTS ${XXHASH_INCLUDE_DIR}/${h})
-    configure_file(${XXHASH_INCLUDE_DIR}/${h} ${IOCOMMON_THIRDPARTY_INCLUDE}/${h} COPYONLY)
+  add_library(iocommon_xxhash INTERFACE)
+  target_compile_definitions(iocommon_xxhash INTERFACE XXH_INLINE_ALL)
+  # Added as system headers via a private copy of the include path so that no other
+  # /usr/include header leaks into a cross build.
+  set(IOCOMMON_THIRDPARTY_INCLUDE ${PROJECT_BINARY_DIR}/thirdparty/include)
+  file(MAKE_DIRECTORY ${IOCOMMON_THIRDPARTY_INCLUDE})
+  foreach(h xxhash.h xxh3.h)
+    if(EXISTS ${XXHASH_INCLUDE_DIR}/${h})
+      configure_file(${XXHASH_INCLUDE_DIR}/${h} ${IOCOMMON_THIRDPARTY_INCLUDE}/${h} COPYONLY)
+    endif()
+  endforeach()
+  # Debian's /usr/include/utf8.h and utf8/ are symbolic links: the files they name are copied.
+  get_filename_component(_utf8_header ${UTF8CPP_INCLUDE_DIR}/utf8.h REALPATH)
+  get_filename_component(_utf8_folder ${UTF8CPP_INCLUDE_DIR}/utf8 REALPATH)
+  file(COPY ${_utf8_header} ${_utf8_folder} DESTINATION ${IOCOMMON_THIRDPARTY_INCLUDE})
+  target_include_directories(iocommon_xxhash SYSTEM INTERFACE
+    $<BUILD_INTERFACE:${IOCOMMON_THIRDPARTY_INCLUDE}>)
+
+  add_library(iocommon_utf8cpp INTERFACE)
+  target_include_directories(iocommon_utf8cpp SYSTEM INTERFACE
+    $<BUILD_INTERFACE:${IOCOMMON_THIRDPARTY_INCLUDE}>)
+
+  if(NOT WIN32)
+    find_package(pugixml REQUIRED)
   endif()
-endforeach()
-# Debian's /usr/include/utf8.h and utf8/ are symbolic links: the files they name are copied.
-get_filename_component(_utf8_header ${UTF8CPP_INCLUDE_DIR}/utf8.h REALPATH)
-get_filename_component(_utf8_folder ${UTF8CPP_INCLUDE_DIR}/utf8 REALPATH)
-file(COPY ${_utf8_header} ${_utf8_folder} DESTINATION ${IOCOMMON_THIRDPARTY_INCLUDE})
-target_include_directories(iocommon_xxhash SYSTEM INTERFACE ${IOCOMMON_THIRDPARTY_INCLUDE})
-
-add_library(iocommon_utf8cpp INTERFACE)
-target_include_directories(iocommon_utf8cpp SYSTEM INTERFACE ${IOCOMMON_THIRDPARTY_INCLUDE})
-
-if(NOT WIN32)
-  find_package(pugixml REQUIRED)
 endif()
 
 if(IOCOMMON_BUILD_TESTS)
@@ -34,7 +41,7 @@ if(IOCOMMON_BUILD_TESTS)
     set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
     set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-    add_subdirectory(${IOCOMMON_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+    add_subdirectory(${IOCOMMON_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
     # GoogleTest 1.11 and later name their own GTest:: aliases.
     foreach(_gtest_target gtest gtest_main gmock)
       if(NOT TARGET GTest::${_gtest_target})

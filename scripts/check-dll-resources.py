@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Checks a built IOCommon.dll with pefile, a reader that is not ours.
 
-  check-dll-resources.py DLL --build-number N --edition E --version V --release R
+  check-dll-resources.py DLL --exports FILE --build-number N --edition E --version V
+                         --release R
 
 The DLL must carry a version block (file and product version from the build stamps), its
 own manifest (RT_MANIFEST, id 2) and the custom resources "MNUM" and "STRS" with id 19000
 and language 1033, each a little-endian 32-bit byte count followed by that many bytes;
-and it must export exactly its two functions, by their decorated names. Run it with
+and it must export exactly its two functions, by their decorated names as FILE
+(src/module/IOCommon.exports) lists them. Run it with
 Debian's python3, which has python3-pefile.
 """
 import argparse
@@ -15,10 +17,6 @@ import struct
 import sys
 import xml.dom.minidom
 
-EXPORTS = {
-    "_ZN3OAH24OverrideODAAssertHandlerEN2VQ8OptionalIPFvPKcS3_iEEE",
-    "_ZN16Interoperability9Revit20238IOCommon16SetupVQBugReportERKN2VQ9UniStringE",
-}
 RT_VERSION = 16
 RT_MANIFEST = 24
 STAMP_ID = 19000
@@ -117,12 +115,19 @@ def check_manifest(types):
               f"manifest ({language}) is not an assembly manifest")
 
 
-def check_exports(pe):
+def read_exports(path):
+    """The decorated names: the second field of each line that is not a comment."""
+    with open(path, encoding="ascii") as lines:
+        return {fields[1] for fields in (line.split() for line in lines)
+                if len(fields) >= 2 and not fields[0].startswith("#")}
+
+
+def check_exports(pe, expected):
     names = set()
     if hasattr(pe, "DIRECTORY_ENTRY_EXPORT"):
         names = {s.name.decode() if s.name else f"#{s.ordinal}"
                  for s in pe.DIRECTORY_ENTRY_EXPORT.symbols}
-    check(names == EXPORTS, f"exports {sorted(names)}, expected exactly {sorted(EXPORTS)}")
+    check(names == expected, f"exports {sorted(names)}, expected exactly {sorted(expected)}")
 
 
 def main():
@@ -130,6 +135,7 @@ def main():
         prog="check-dll-resources.py", description=__doc__.strip(),
         formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("dll")
+    parser.add_argument("--exports", required=True)
     parser.add_argument("--build-number", type=int, required=True)
     parser.add_argument("--edition", required=True)
     parser.add_argument("--version", required=True)
@@ -148,7 +154,7 @@ def main():
     check_stamps(types, args)
     check_version(pe, types, args)
     check_manifest(types)
-    check_exports(pe)
+    check_exports(pe, read_exports(args.exports))
     if problems:
         for problem in problems:
             print(f"check-dll-resources: {args.dll}: {problem}", file=sys.stderr)

@@ -4,17 +4,8 @@
 
 #include <cstdint>
 
+#include "host/Export.hpp"
 #include "host/VQRoot.hpp"
-
-#if defined(_WIN32)
-#  if defined(INPUTOUTPUT_BUILDING)
-#    define IO_API __declspec(dllexport)
-#  else
-#    define IO_API __declspec(dllimport)
-#  endif
-#else
-#  define IO_API __attribute__((visibility("default")))
-#endif
 
 namespace IO {
 

@@ -1,15 +1,7 @@
 // TD_Root: the ODA runtime's assertion callback.
 #pragma once
 
-#if defined(_WIN32)
-#  if defined(TD_ROOT_BUILDING)
-#    define TD_ROOT_API __declspec(dllexport)
-#  else
-#    define TD_ROOT_API __declspec(dllimport)
-#  endif
-#else
-#  define TD_ROOT_API __attribute__((visibility("default")))
-#endif
+#include "host/Export.hpp"
 
 // Called for every failed assertion: expression text, source path, line.
 typedef void (*OdAssertFuncPtr)(const char* expression, const char* fileName, int lineNumber);

@@ -10,15 +10,7 @@
 #include <cstdint>
 #include <new>
 
-#if defined(_WIN32)
-#  if defined(VQROOT_BUILDING)
-#    define VQROOT_API __declspec(dllexport)
-#  else
-#    define VQROOT_API __declspec(dllimport)
-#  endif
-#else
-#  define VQROOT_API __attribute__((visibility("default")))
-#endif
+#include "host/Export.hpp"
 
 // Character codes for narrow text. 0 is the system's narrow encoding (UTF-8 on Linux,
 // the ANSI code page on Windows); 99 is UTF-8 everywhere.

@@ -1,18 +1,9 @@
 // VQUtils: the host's utility library; the module uses its product version data.
 #pragma once
 
+#include "host/Export.hpp"
 #include "host/InputOutput.hpp"
 #include "host/VQRoot.hpp"
-
-#if defined(_WIN32)
-#  if defined(VQUTILS_BUILDING)
-#    define VQUTILS_API __declspec(dllexport)
-#  else
-#    define VQUTILS_API __declspec(dllimport)
-#  endif
-#else
-#  define VQUTILS_API __attribute__((visibility("default")))
-#endif
 
 namespace SU {
 

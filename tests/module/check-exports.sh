@@ -1,7 +1,7 @@
 #!/bin/sh
 # Checks that a built IOCommon module defines exactly its two exports in its dynamic
-# symbol table, by their decorated names.
-#   check-exports.sh MODULE [NM]
+# symbol table, by their decorated names as src/module/IOCommon.exports lists them.
+#   check-exports.sh MODULE EXPORTS_FILE [NM]
 #
 # Nothing is filtered out: sanitizer builds add no defined dynamic symbols to a shared
 # object (the runtime lives in the executable; the module only refers to it), and the
@@ -9,11 +9,13 @@
 # included. A symbol that appears here has leaked and is worth knowing about.
 set -eu
 
-module=${1:?usage: check-exports.sh MODULE [NM]}
-nm=${2:-nm}
+module=${1:?usage: check-exports.sh MODULE EXPORTS_FILE [NM]}
+exports=${2:?usage: check-exports.sh MODULE EXPORTS_FILE [NM]}
+nm=${3:-nm}
 
-expected='_ZN16Interoperability9Revit20238IOCommon16SetupVQBugReportERKN2VQ9UniStringE
-_ZN3OAH24OverrideODAAssertHandlerEN2VQ8OptionalIPFvPKcS3_iEEE'
+# The second field of every line that is not a comment.
+expected=$(awk '!/^#/ && NF >= 2 { print $2 }' "$exports" | LC_ALL=C sort)
+[ -n "$expected" ] || { echo "check-exports: no names in $exports" >&2; exit 1; }
 
 listing=$("$nm" -D --defined-only "$module") || {
   echo "check-exports: $nm cannot read $module" >&2

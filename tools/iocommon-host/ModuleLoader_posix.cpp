@@ -4,14 +4,14 @@
 
 #include <stdexcept>
 
+#include "IOCommonExportNames.hpp"
 #include "ModuleLoader.hpp"
 
 namespace Host {
 
-const char* const kOverrideODAAssertHandlerSymbol =
-    "_ZN3OAH24OverrideODAAssertHandlerEN2VQ8OptionalIPFvPKcS3_iEEE";
-const char* const kSetupVQBugReportSymbol =
-    "_ZN16Interoperability9Revit20238IOCommon16SetupVQBugReportERKN2VQ9UniStringE";
+// The names come from src/module/IOCommon.exports, as the module's export list does.
+const char* const kOverrideODAAssertHandlerSymbol = IOCOMMON_EXPORT_OverrideODAAssertHandler;
+const char* const kSetupVQBugReportSymbol = IOCOMMON_EXPORT_SetupVQBugReport;
 
 namespace {
 

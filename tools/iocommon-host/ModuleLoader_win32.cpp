@@ -3,15 +3,15 @@
 #include <windows.h>
 
 #include "WideText_win32.hpp"
+#include "IOCommonExportNames.hpp"
 #include "ModuleLoader.hpp"
 
 namespace Host {
 
-// MinGW-w64 decorates C++ names by the Itanium ABI, as on Linux.
-const char* const kOverrideODAAssertHandlerSymbol =
-    "_ZN3OAH24OverrideODAAssertHandlerEN2VQ8OptionalIPFvPKcS3_iEEE";
-const char* const kSetupVQBugReportSymbol =
-    "_ZN16Interoperability9Revit20238IOCommon16SetupVQBugReportERKN2VQ9UniStringE";
+// MinGW-w64 decorates C++ names by the Itanium ABI, as on Linux; the names come from
+// src/module/IOCommon.exports, as the module's export list does.
+const char* const kOverrideODAAssertHandlerSymbol = IOCOMMON_EXPORT_OverrideODAAssertHandler;
+const char* const kSetupVQBugReportSymbol = IOCOMMON_EXPORT_SetupVQBugReport;
 
 namespace {
 

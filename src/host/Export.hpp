@@ -1,6 +1,9 @@
 // How the host libraries and the module mark what they export and import. The one place
 // that spells the platform's decoration: each library's macro is made from these two.
-#pragma once
+// The host interface headers use include guards, not #pragma once: a program may see two
+// installed copies of them (the module's package and a host SDK's).
+#ifndef HOST_EXPORT_HPP
+#define HOST_EXPORT_HPP
 
 #if defined(_WIN32)
 #  define HOST_SYMBOL_EXPORT __declspec(dllexport)
@@ -35,3 +38,5 @@
 #else
 #  define TD_ROOT_API HOST_SYMBOL_IMPORT
 #endif
+
+#endif  // HOST_EXPORT_HPP

@@ -1,6 +1,7 @@
 // InputOutput: the host's file-system library as the module sees it: locations, path
 // components, folders, special locations and path text.
-#pragma once
+#ifndef HOST_INPUTOUTPUT_HPP
+#define HOST_INPUTOUTPUT_HPP
 
 #include <cstdint>
 
@@ -171,3 +172,5 @@ public:
 extern IO_API FileSystem fileSystem;
 
 }  // namespace IO
+
+#endif  // HOST_INPUTOUTPUT_HPP

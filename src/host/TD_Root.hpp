@@ -1,5 +1,6 @@
 // TD_Root: the ODA runtime's assertion callback.
-#pragma once
+#ifndef HOST_TD_ROOT_HPP
+#define HOST_TD_ROOT_HPP
 
 #include "host/Export.hpp"
 
@@ -12,3 +13,5 @@ TD_ROOT_API OdAssertFuncPtr odSetAssertFunc(OdAssertFuncPtr assertFunc);
 
 // Raises an assertion: calls the installed callback.
 TD_ROOT_API void OdAssert(const char* expression, const char* fileName, int lineNumber);
+
+#endif  // HOST_TD_ROOT_HPP

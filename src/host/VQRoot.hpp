@@ -4,7 +4,8 @@
 //
 // Any operation may throw. Allocation failures arrive as VQ::OutOfMemoryException;
 // releasing memory never throws.
-#pragma once
+#ifndef HOST_VQROOT_HPP
+#define HOST_VQROOT_HPP
 
 #include <cstddef>
 #include <cstdint>
@@ -235,3 +236,5 @@ VQROOT_API int BugRep_SetPackageVersionString(const char* text);
 VQROOT_API int BugRep_SetVQReportLocation(const char* text);
 // A null path clears the setting.
 VQROOT_API int BugRep_SetReportFileLocation(const char* path, int flags);
+
+#endif  // HOST_VQROOT_HPP

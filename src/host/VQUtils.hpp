@@ -1,5 +1,6 @@
 // VQUtils: the host's utility library; the module uses its product version data.
-#pragma once
+#ifndef HOST_VQUTILS_HPP
+#define HOST_VQUTILS_HPP
 
 #include "host/Export.hpp"
 #include "host/InputOutput.hpp"
@@ -39,3 +40,5 @@ private:
 };
 
 }  // namespace SU
+
+#endif  // HOST_VQUTILS_HPP

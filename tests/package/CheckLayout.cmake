@@ -1,0 +1,132 @@
+# What each install component holds, that the whole install is their union and the CPack
+# archive holds the same, and that no installed file names a folder of this machine: the
+# shared objects' RUNPATH is $ORIGIN at most (readelf), the text files name neither the
+# source nor the build folder. On Windows every DLL sits in bin, beside the programs.
+#   Also needs BUILD_TYPE, PACKAGE_VERSION; READELF on Linux.
+include(${CMAKE_CURRENT_LIST_DIR}/PackageCase.cmake)
+
+string(TOLOWER "${BUILD_TYPE}" _config)
+if(_config STREQUAL "")
+  set(_config noconfig)
+endif()
+set(_sdk_headers host/Export.hpp host/InputOutput.hpp host/TD_Root.hpp host/VQRoot.hpp
+    host/VQUtils.hpp InputOutputCodes.hpp InputOutputTesting.hpp TD_RootTesting.hpp
+    VQRootTesting.hpp VQUtilsTesting.hpp)
+list(TRANSFORM _sdk_headers PREPEND include/IOCommonHostSDK/)
+set(_hostlibs VQRoot InputOutput VQUtils TD_Root)
+set(Development_files
+  include/IOCommon/assert_filter/OverrideODAAssertHandler.hpp
+  include/IOCommon/bug_report/SetupVQBugReport.hpp
+  include/IOCommon/host/Export.hpp include/IOCommon/host/TD_Root.hpp
+  include/IOCommon/host/VQRoot.hpp include/IOCommon/module/Export.hpp
+  lib/cmake/IOCommon/IOCommonConfig.cmake lib/cmake/IOCommon/IOCommonConfigVersion.cmake
+  lib/cmake/IOCommon/IOCommonTargets.cmake lib/cmake/IOCommon/IOCommonTargets-${_config}.cmake)
+set(HostStandIns_files ${_sdk_headers}
+  lib/cmake/IOCommonHostSDK/IOCommonHostSDKConfig.cmake
+  lib/cmake/IOCommonHostSDK/IOCommonHostSDKConfigVersion.cmake
+  lib/cmake/IOCommonHostSDK/IOCommonHostSDKTargets.cmake
+  lib/cmake/IOCommonHostSDK/IOCommonHostSDKTargets-${_config}.cmake)
+set(Tools_files bin/ProductVersion.xml)
+if(WINDOWS)
+  set(Runtime_files bin/IOCommon.dll)
+  list(APPEND Development_files lib/libIOCommon.dll.a)
+  foreach(_lib IN LISTS _hostlibs)
+    list(APPEND HostStandIns_files bin/${_lib}.dll lib/lib${_lib}.dll.a)
+  endforeach()
+  list(APPEND Tools_files bin/iocommon-host.exe)
+else()
+  set(Runtime_files lib/libIOCommon.so)
+  foreach(_lib IN LISTS _hostlibs)
+    list(APPEND HostStandIns_files lib/lib${_lib}.so)
+  endforeach()
+  list(APPEND Tools_files bin/iocommon-host)
+endif()
+
+function(files_below folder out)
+  file(GLOB_RECURSE _found LIST_DIRECTORIES false RELATIVE "${folder}" "${folder}/*")
+  list(SORT _found)
+  set(${out} "${_found}" PARENT_SCOPE)
+endfunction()
+
+function(expect_files what folder)
+  files_below("${folder}" _found)
+  set(_expected ${ARGN})
+  list(SORT _expected)
+  if(NOT "${_found}" STREQUAL "${_expected}")
+    list(JOIN _found "\n  " _found_text)
+    list(JOIN _expected "\n  " _expected_text)
+    fail("${what} holds\n  ${_found_text}\nexpected\n  ${_expected_text}")
+  endif()
+endfunction()
+
+set(_all)
+foreach(_component IN LISTS COMPONENTS)
+  expect_files("component ${_component}" "${SCRATCH}/components/${_component}" ${${_component}_files})
+  list(APPEND _all ${${_component}_files})
+endforeach()
+expect_files("the whole install" "${PREFIX}" ${_all})
+
+# The archive: one top folder named for the package, holding the whole install.
+if(WINDOWS)
+  set(_archive_name IOCommon-${PACKAGE_VERSION}-windows-x64)
+  set(_archive ${SCRATCH}/packages/${_archive_name}.zip)
+else()
+  file(GLOB _archive "${SCRATCH}/packages/IOCommon-${PACKAGE_VERSION}-*.tar.gz")
+  get_filename_component(_archive_name "${_archive}" NAME)
+  string(REGEX REPLACE "\\.tar\\.gz$" "" _archive_name "${_archive_name}")
+endif()
+if(NOT EXISTS "${_archive}")
+  files_below("${SCRATCH}/packages" _made)
+  fail("no package IOCommon-${PACKAGE_VERSION}-* in ${SCRATCH}/packages: ${_made}")
+endif()
+set(_unpacked "${SCRATCH}/unpacked")
+file(REMOVE_RECURSE "${_unpacked}")
+file(ARCHIVE_EXTRACT INPUT "${_archive}" DESTINATION "${_unpacked}")
+expect_files("the package ${_archive}" "${_unpacked}/${_archive_name}" ${_all})
+
+# Text files: neither the source nor the build folder of this machine.
+foreach(_file IN LISTS _all)
+  if(_file MATCHES "\\.(hpp|cmake|xml)$")
+    file(READ "${PREFIX}/${_file}" _text)
+    foreach(_folder "${SOURCE_DIR}" "${BINARY_DIR}")
+      string(FIND "${_text}" "${_folder}" _at)
+      if(NOT _at EQUAL -1)
+        fail("${_file} names the folder ${_folder}")
+      endif()
+    endforeach()
+  endif()
+endforeach()
+
+if(WINDOWS)
+  file(GLOB_RECURSE _dlls RELATIVE "${PREFIX}" "${PREFIX}/*.dll")
+  foreach(_dll IN LISTS _dlls)
+    if(NOT _dll MATCHES "^bin/[^/]+$")
+      fail("${_dll} is not in bin, beside the programs and the other DLLs")
+    endif()
+  endforeach()
+  return()
+endif()
+
+# The run-time search paths: the module and the host libraries find each other in their
+# own folder, the driver in ../lib; nothing else.
+foreach(_file IN LISTS Runtime_files HostStandIns_files Tools_files)
+  if(NOT _file MATCHES "(\\.so|/iocommon-host)$")
+    continue()
+  endif()
+  if(_file MATCHES "^bin/")
+    set(_allowed "\\$ORIGIN/\\.\\./lib")
+  else()
+    set(_allowed "\\$ORIGIN")
+  endif()
+  capture(_dyn "${READELF}" -d "${PREFIX}/${_file}")
+  if(NOT _dyn_RC STREQUAL "0")
+    fail("${READELF} -d ${_file}: ${_dyn_ERR}")
+  endif()
+  string(REGEX MATCHALL "Library (runpath|rpath): \\[[^]\n]*\\]" _paths "${_dyn_OUT}")
+  foreach(_path IN LISTS _paths)
+    if(NOT _path MATCHES "^Library r[a-z]+: \\[${_allowed}\\]$")
+      fail("${_file}: ${_path}; at most [${_allowed}] is allowed")
+    endif()
+  endforeach()
+endforeach()
+message(STATUS "components, package, RUNPATHs and installed texts as expected")

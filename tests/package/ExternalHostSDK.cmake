@@ -1,0 +1,99 @@
+# The module built against a host SDK, as a host team builds it: our stand-ins installed
+# on their own (SDK_PREFIX, by the install case) play the SDK. A clean build folder is
+# configured with IOCOMMON_HOST_LIBRARIES=external on a machine made bare: the system's
+# include folders and the packages of our dependencies are hidden, so configure may find
+# nothing but the SDK. The module built so must export exactly the two functions, carry
+# the same build stamps and, loaded by this build's driver, behave as this build's module.
+#   Also needs DRIVER, MODULE, EXPORTS_FILE, NM (Linux).
+include(${CMAKE_CURRENT_LIST_DIR}/PackageCase.cmake)
+
+set(_build "${SCRATCH}/external-build")
+# The system include folders and every package folder of what our stand-ins, tests,
+# driver and benchmarks use.
+set(_hidden /usr/include /usr/local/include /usr/include/utf8cpp /usr/src/googletest)
+foreach(_libdir /usr/lib /usr/lib/x86_64-linux-gnu /usr/lib64 /usr/share)
+  foreach(_package GTest gtest pugixml benchmark)
+    list(APPEND _hidden ${_libdir}/cmake/${_package})
+  endforeach()
+endforeach()
+# A list does not pass through a command line intact: an initial cache file carries it.
+file(WRITE "${SCRATCH}/bare-machine.cmake" "set(CMAKE_IGNORE_PATH \"${_hidden}\" CACHE STRING \"\")\n")
+configure_nested("${SOURCE_DIR}" "${_build}"
+  -C "${SCRATCH}/bare-machine.cmake"
+  -DIOCOMMON_HOST_LIBRARIES=external
+  "-DIOCommonHostSDK_DIR=${SDK_PREFIX}"
+  -DIOCOMMON_WARNINGS_AS_ERRORS=ON
+  "-DIOCOMMON_BUILD_NUMBER=${BUILD_NUMBER}"
+  "-DIOCOMMON_STAMP_EDITION=${STAMP_EDITION}"
+  "-DIOCOMMON_STAMP_VERSION=${STAMP_VERSION}"
+  "-DIOCOMMON_STAMP_RELEASE=${STAMP_RELEASE}")
+
+# Nothing but the SDK was looked for.
+file(STRINGS "${_build}/CMakeCache.txt" _cache)
+foreach(_entry IN LISTS _cache)
+  if(_entry MATCHES "^(XXHASH_INCLUDE_DIR|UTF8CPP_INCLUDE_DIR|pugixml_DIR|GTest_DIR|benchmark_DIR|LIBELF_LIBRARY|IOCOMMON_GTEST_SOURCE)[:=]")
+    fail("the external configure looked for ${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+
+build_nested("${_build}")
+
+# Only the module was built: no host library, program or test of ours.
+if(WINDOWS)
+  set(_external_module "${_build}/bin/IOCommon.dll")
+  file(GLOB _made RELATIVE "${_build}" "${_build}/bin/*.dll" "${_build}/bin/*.exe")
+  set(_expected bin/IOCommon.dll)
+else()
+  set(_external_module "${_build}/lib/libIOCommon.so")
+  file(GLOB _made RELATIVE "${_build}" "${_build}/lib/*.so" "${_build}/bin/*")
+  set(_expected lib/libIOCommon.so)
+endif()
+if(NOT "${_made}" STREQUAL "${_expected}")
+  fail("the external build made ${_made}, expected only ${_expected}")
+endif()
+
+# Exactly the two exports.
+if(WINDOWS)
+  run(/usr/bin/python3 "${SOURCE_DIR}/scripts/check-dll-resources.py" "${_external_module}"
+      --exports "${EXPORTS_FILE}" --build-number "${BUILD_NUMBER}" --edition "${STAMP_EDITION}"
+      --version "${STAMP_VERSION}" --release "${STAMP_RELEASE}")
+else()
+  run(sh "${SOURCE_DIR}/tests/module/check-exports.sh" "${_external_module}" "${EXPORTS_FILE}" "${NM}")
+endif()
+
+# The same stamps, and the same behaviour through the driver, as the built-in module.
+file(MAKE_DIRECTORY "${SCRATCH}/external-run/config" "${SCRATCH}/external-run/data")
+native_path("${SCRATCH}/external-run/data" _data)
+set(ENV{IO_SPECIAL_LOCATION_17} "${_data}")
+set(ENV{XDG_DATA_HOME} "${SCRATCH}/external-run/data")
+set(ENV{XDG_CONFIG_HOME} "${SCRATCH}/external-run/config")
+native_path("${MODULE}" _builtin)
+native_path("${_external_module}" _external)
+set(_commands
+  "stamps|MODULE"
+  "bugreport|https://reports.example.invalid/io"
+  "assert|idx < localIds.size()|C:\\ODA\\BimRv\\BmElemSetTrackingImpl.cpp|12"
+  "assert|pElem != nullptr|/src/oda/BmElement.cpp|40")
+foreach(_command IN LISTS _commands)
+  string(REPLACE "|" ";" _args "${_command}")
+  set(_builtin_args ${_args})
+  set(_external_args ${_args})
+  list(TRANSFORM _builtin_args REPLACE "^MODULE$" "${_builtin}")
+  list(TRANSFORM _external_args REPLACE "^MODULE$" "${_external}")
+  capture(_first ${EMULATOR} "${DRIVER}" --module "${_builtin}" ${_builtin_args})
+  capture(_second ${EMULATOR} "${DRIVER}" --module "${_external}" ${_external_args})
+  # Every command but the ignored assertion prints something.
+  set(_silent OFF)
+  if(_first_OUT STREQUAL "" AND _first_ERR STREQUAL "")
+    set(_silent ON)
+  endif()
+  if(NOT _first_RC STREQUAL "0" OR (_silent AND NOT _command MATCHES "^assert\\|idx"))
+    fail("[${_args}] with the built-in module: exit status ${_first_RC}\n${_first_ERR}")
+  endif()
+  if(NOT "${_second_RC}|${_second_OUT}|${_second_ERR}" STREQUAL "${_first_RC}|${_first_OUT}|${_first_ERR}")
+    fail("[${_args}] differs with the module built against the SDK:\n"
+         "built-in: ${_first_RC}\n${_first_OUT}${_first_ERR}\n"
+         "external: ${_second_RC}\n${_second_OUT}${_second_ERR}")
+  endif()
+endforeach()
+message(STATUS "the module built against the host SDK exports, stamps and behaves as the built-in one")

@@ -20,12 +20,13 @@
 set(_iocommon_host_libraries VQRoot InputOutput VQUtils TD_Root)
 
 if(NOT DEFINED IOCOMMON_HOST_VQROOT_LIBRARY)
-  # A prefix given as IOCommonHostSDK_DIR is searched like any prefix.
+  # A prefix given as IOCommonHostSDK_DIR is searched like any prefix; a cross build
+  # looks for the SDK inside its root folders and outside them.
   set(_iocommon_sdk_hints)
   if(IOCommonHostSDK_DIR)
     list(APPEND _iocommon_sdk_hints ${IOCommonHostSDK_DIR})
   endif()
-  find_package(IOCommonHostSDK CONFIG QUIET HINTS ${_iocommon_sdk_hints})
+  find_package(IOCommonHostSDK CONFIG QUIET HINTS ${_iocommon_sdk_hints} CMAKE_FIND_ROOT_PATH_BOTH)
   if(IOCommonHostSDK_FOUND)
     foreach(_lib IN LISTS _iocommon_host_libraries)
       if(NOT TARGET IOCommonHostSDK::${_lib})

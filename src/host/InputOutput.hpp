@@ -130,8 +130,7 @@ private:
 
 // A folder at a location. Constructing it looks the folder up and, for not-found
 // behaviour 1, creates it with its missing parents (owner-only permissions). A location
-// holding a ".." component is refused, never resolved. The statuses are listed in
-// hostlibs/InputOutput/InputOutputCodes.hpp.
+// holding a ".." component is refused, never resolved.
 class IO_API Folder {
 public:
   enum OnNotFound : int {

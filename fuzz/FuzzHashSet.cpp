@@ -51,7 +51,7 @@ std::u16string ShortKey(std::uint8_t code) {
 }
 
 std::u16string LongKey(std::uint8_t code) {
-  return std::u16string(UniString::kInlineCapacity + 1 + (code >> 2),
+  return std::u16string(VQ::kUniStringInlineCapacity + 1 + (code >> 2),
                         static_cast<char16_t>(kAlphabet[code & 3u]));
 }
 

@@ -107,7 +107,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider provider(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size());
   const std::uint32_t start = provider.ConsumeIntegralInRange<std::uint32_t>(0, s.GetLength() + 2);
   const std::uint32_t range = provider.ConsumeBool()
-                                  ? UniString::kWholeRange
+                                  ? VQ::kWholeRange
                                   : provider.ConsumeIntegralInRange<std::uint32_t>(0, s.GetLength() + 2);
   CheckNarrowForms(s, start, range);
 
@@ -153,7 +153,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   // Copies of every kind agree with the original.
   UniString copy(s);
   CheckSame(copy, s);
-  CheckSame(UniString(s, 0, UniString::kWholeRange), s);
+  CheckSame(UniString(s, 0, VQ::kWholeRange), s);
   UniString moved(std::move(copy));
   CheckSame(moved, s);
   FUZZ_CHECK(copy.IsEmpty());  // NOLINT: a moved-from string is left empty
@@ -165,7 +165,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
     const UniString joined(s + raw);
     FUZZ_CHECK(UnitsOf(joined) == UnitsOf(s) + UnitsOf(raw));
     UniString appended(s);
-    appended.Append(raw, 0, UniString::kWholeRange);
+    appended.Append(raw, 0, VQ::kWholeRange);
     CheckSame(appended, joined);
     UniString partial(s);
     partial.Append(raw, start, range);

@@ -3,6 +3,7 @@
 #include "InputOutputCodes.hpp"
 #include "Platform.hpp"
 #include "InputOutputHooks.hpp"
+#include "LocationAccess.hpp"
 #include "host/InputOutput.hpp"
 
 namespace IO {
@@ -19,7 +20,7 @@ int FileSystem::GetSpecialLocation(SpecLocId id, Location* location) const {
     case ExecutableFile: overrideName = "IO_SPECIAL_LOCATION_3"; break;
     case UserDataFolder: overrideName = "IO_SPECIAL_LOCATION_17"; break;
     default:
-      location->MakeUnusable();
+      Detail::Rep(*location).MakeUnusable();
       return kSpecialUnknownId;
   }
 
@@ -35,15 +36,15 @@ int FileSystem::GetSpecialLocation(SpecLocId id, Location* location) const {
   // would do the same, and one whose text does not spell the system's path exactly
   // would land beside it: both are unusable too, and nothing is tried in their place.
   if (source == Platform::Source::Missing) {
-    location->MakeUnusable();
+    Detail::Rep(*location).MakeUnusable();
     return kSpecialUnavailable;
   }
   if (source == Platform::Source::Undecodable || !Platform::IsAbsolutePath(text)) {
-    location->MakeUnusable();
+    Detail::Rep(*location).MakeUnusable();
     return kSpecialUnusablePath;
   }
   Location result;
-  result.AssignPathText(text);
+  Detail::Rep(result).AssignPathText(text);
   *location = std::move(result);
   return kSpecialFound;
 }

@@ -1,7 +1,10 @@
+#include <new>
+
 #include "InputOutputCodes.hpp"
 #include "PathParsing.hpp"
 #include "Platform.hpp"
 #include "InputOutputHooks.hpp"
+#include "LocationAccess.hpp"
 #include "host/InputOutput.hpp"
 
 namespace IO {
@@ -25,8 +28,8 @@ std::int32_t CreateMissing(const VQ::UniString& path, std::uint32_t rootLength) 
     const Platform::Entry root = Platform::Probe(VQ::UniString(path, 0, rootLength));
     if (root != Platform::Entry::Directory) return StatusOf(root);
   }
-  const unsigned short* units = path.GetData();
-  const std::uint32_t length = path.GetLength();
+  const unsigned short* units = VQ::GetData(path);
+  const std::uint32_t length = VQ::GetLength(path);
   for (std::uint32_t end = rootLength + 1; end <= length; ++end) {
     if (end != length && units[end] != Platform::kSeparator) continue;
     const VQ::UniString prefix(path, 0, end);
@@ -43,34 +46,50 @@ std::int32_t CreateMissing(const VQ::UniString& path, std::uint32_t rootLength) 
   return kFolderUsable;
 }
 
-}  // namespace
-
-Folder::Folder(const Location& location, OnNotFound onNotFound)
-    : status(kFolderUnusableLocation), location_(location) {
-  std::int32_t forced = 0;
-  status = Hooks::EnterFolder(&forced) ? forced : Open(onNotFound);
-}
-
-Folder::~Folder() = default;
-
-Location Folder::GetLocation() const { return location_; }
-
-std::int32_t Folder::Open(OnNotFound onNotFound) const {
-  if (!location_.usable_ || location_.path_.IsEmpty()) return kFolderUnusableLocation;
+// The status of the folder at `at`, creating it when asked to.
+std::int32_t Open(const Location& at, Folder::OnNotFound onNotFound) {
+  const Detail::LocationRep& location = Detail::Rep(at);
+  if (!location.usable_ || location.path_.IsEmpty()) return kFolderUnusableLocation;
   // Nothing resolves "..": a location built from outside text must not climb out of the
   // place its caller meant.
-  if (HasParentReference(location_.path_.GetData(), location_.path_.GetLength())) return kFolderParentReference;
+  if (HasParentReference(location.path_.GetData(), location.path_.GetLength())) return kFolderParentReference;
 
-  const VQ::UniString path = location_.GetPathText();
+  const VQ::UniString path = location.GetPathText();
   const Platform::Entry entry = Platform::Probe(path);
   if (entry == Platform::Entry::Missing) {
-    if (onNotFound != Create) return kFolderNotFound;
-    const std::int32_t created = CreateMissing(path, location_.rootLength_);
+    if (onNotFound != Folder::Create) return kFolderNotFound;
+    const std::int32_t created = CreateMissing(path, location.rootLength_);
     if (created != kFolderUsable) return created;
   } else if (entry != Platform::Entry::Directory) {
     return StatusOf(entry);
   }
   return Platform::IsWritableFolder(path) ? kFolderUsable : kFolderNotWritable;
 }
+
+// What a Folder holds in its storage: its location.
+Location& LocationOf(unsigned char* storage) noexcept {
+  return *std::launder(reinterpret_cast<Location*>(storage));
+}
+const Location& LocationOf(const unsigned char* storage) noexcept {
+  return *std::launder(reinterpret_cast<const Location*>(storage));
+}
+
+}  // namespace
+
+Folder::Folder(const Location& location, OnNotFound onNotFound) : status(kFolderUnusableLocation) {
+  const Location* const held = new (storage_) Location(location);
+  try {
+    std::int32_t forced = 0;
+    status = Hooks::EnterFolder(&forced) ? forced : Open(*held, onNotFound);
+  } catch (...) {
+    // No destructor runs for an object whose constructor throws.
+    held->~Location();
+    throw;
+  }
+}
+
+Folder::~Folder() { LocationOf(storage_).~Location(); }
+
+Location Folder::GetLocation() const { return LocationOf(storage_); }
 
 }  // namespace IO

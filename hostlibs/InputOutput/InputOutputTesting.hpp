@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "InputOutputCodes.hpp"
+#include "LocationAccess.hpp"
 #include "host/InputOutput.hpp"
 
 namespace IOTesting {

@@ -4,13 +4,13 @@
 
 #include "InputOutputCodes.hpp"
 #include "PathParsing.hpp"
+#include "LocationAccess.hpp"
 #include "host/InputOutput.hpp"
 
 namespace IO {
+namespace Detail {
 
-Location::Location() noexcept : path_(), rootLength_(0), usable_(true) {}
-
-Location::Location(const char* path) : Location() {
+LocationRep::LocationRep(const char* path) : LocationRep() {
   if (path == nullptr) return;
   const std::size_t bytes = std::strlen(path);
   if (bytes > 0xFFFFFFFFu - kNormalisedSlack) throw std::length_error("IO::Location: path too long");
@@ -27,16 +27,16 @@ Location::Location(const char* path) : Location() {
   AssignPathText(VQ::UniString(path, VQ_CHARCODE_SYSTEM));
 }
 
-Location::Location(const Location& other)
+LocationRep::LocationRep(const LocationRep& other)
     : path_(other.path_), rootLength_(other.rootLength_), usable_(other.usable_) {}
 
-Location::Location(Location&& other) noexcept
+LocationRep::LocationRep(LocationRep&& other) noexcept
     : path_(std::move(other.path_)), rootLength_(other.rootLength_), usable_(other.usable_) {
   other.rootLength_ = 0;
   other.usable_ = true;
 }
 
-Location& Location::operator=(const Location& other) {
+LocationRep& LocationRep::operator=(const LocationRep& other) {
   if (this != &other) {
     path_ = other.path_;
     rootLength_ = other.rootLength_;
@@ -45,7 +45,7 @@ Location& Location::operator=(const Location& other) {
   return *this;
 }
 
-Location& Location::operator=(Location&& other) noexcept {
+LocationRep& LocationRep::operator=(LocationRep&& other) noexcept {
   if (this != &other) {
     path_ = std::move(other.path_);
     rootLength_ = other.rootLength_;
@@ -56,46 +56,46 @@ Location& Location::operator=(Location&& other) noexcept {
   return *this;
 }
 
-Location::~Location() = default;
+LocationRep::~LocationRep() = default;
 
-void Location::AssignPathText(const VQ::UniString& text) {
+void LocationRep::AssignPathText(const VQ::UniString& text) {
   // Parsed aside, so that a failure leaves the location as it was.
-  Text parsed;
+  LocationText parsed;
   std::uint32_t rootLength = 0;
-  unsigned short* const out = parsed.Extend(text.GetLength() + kNormalisedSlack);
-  parsed.Truncate(NormalisePath(text.GetData(), text.GetLength(), out, &rootLength));
+  unsigned short* const out = parsed.Extend(VQ::GetLength(text) + kNormalisedSlack);
+  parsed.Truncate(NormalisePath(VQ::GetData(text), VQ::GetLength(text), out, &rootLength));
   path_ = std::move(parsed);
   rootLength_ = rootLength;
   usable_ = true;
 }
 
-void Location::MakeUnusable() noexcept {
-  path_ = Text();
+void LocationRep::MakeUnusable() noexcept {
+  path_ = LocationText();
   rootLength_ = 0;
   usable_ = false;
 }
 
-std::uint32_t Location::LastComponentStart() const noexcept {
+std::uint32_t LocationRep::LastComponentStart() const noexcept {
   return ComponentStartBefore(path_.GetData(), rootLength_, path_.GetLength());
 }
 
-int Location::AppendToLocal(const Name& name) {
+int LocationRep::AppendToLocal(const Name& name) {
   if (!usable_) return kLocationUnusable;
-  if (!name.IsValid()) {
+  if (!IsValidName(name)) {
     // Whatever the caller builds on from here must not name another place.
     MakeUnusable();
     return kLocationInvalidName;
   }
   // Extend fails before it changes anything, and nothing after it can fail.
   const std::uint32_t separator = HasComponents() ? 1 : 0;
-  const std::uint32_t count = name.text.GetLength();
+  const std::uint32_t count = VQ::GetLength(name.text);
   unsigned short* out = path_.Extend(separator + count);
   if (separator != 0) *out++ = kInternalSeparator;
-  std::memcpy(out, name.text.GetData(), std::size_t{count} * sizeof(unsigned short));
+  std::memcpy(out, VQ::GetData(name.text), std::size_t{count} * sizeof(unsigned short));
   return kLocationDone;
 }
 
-int Location::DeleteLastLocalName() {
+int LocationRep::DeleteLastLocalName() {
   if (!usable_) return kLocationUnusable;
   if (!HasComponents()) return kLocationNoComponent;
   const std::uint32_t start = LastComponentStart();
@@ -105,17 +105,17 @@ int Location::DeleteLastLocalName() {
   return kLocationDone;
 }
 
-int Location::GetLastLocalName(Name* name) const {
+int LocationRep::GetLastLocalName(Name* name) const {
   if (name == nullptr) return kLocationNoOutput;
   if (!usable_) return kLocationUnusable;
   if (!HasComponents()) return kLocationNoComponent;
   const std::uint32_t start = LastComponentStart();
-  VQ::UniString last(path_.GetData() + start, path_.GetLength() - start);
+  VQ::UniString last = VQ::UniStringFromUnits(path_.GetData() + start, path_.GetLength() - start);
   name->text = std::move(last);
   return kLocationDone;
 }
 
-std::uint32_t Location::GetComponentCount() const noexcept {
+std::uint32_t LocationRep::GetComponentCount() const noexcept {
   if (!usable_ || !HasComponents()) return 0;
   const unsigned short* units = path_.GetData();
   std::uint32_t count = 1;
@@ -123,6 +123,39 @@ std::uint32_t Location::GetComponentCount() const noexcept {
     if (units[i] == kInternalSeparator) ++count;
   }
   return count;
+}
+
+}  // namespace Detail
+
+// The interface's operations, on the representation in the object's storage.
+using Detail::LocationRep;
+using Detail::Rep;
+
+Location::Location() noexcept { new (storage_) LocationRep(); }
+Location::Location(const char* path) { new (storage_) LocationRep(path); }
+Location::Location(const Location& other) { new (storage_) LocationRep(Rep(other)); }
+Location::Location(Location&& other) noexcept { new (storage_) LocationRep(std::move(Rep(other))); }
+Location& Location::operator=(const Location& other) {
+  Rep(*this) = Rep(other);
+  return *this;
+}
+Location& Location::operator=(Location&& other) noexcept {
+  Rep(*this) = std::move(Rep(other));
+  return *this;
+}
+Location::~Location() { Rep(*this).~LocationRep(); }
+
+int Location::AppendToLocal(const Name& name) { return Rep(*this).AppendToLocal(name); }
+int Location::DeleteLastLocalName() { return Rep(*this).DeleteLastLocalName(); }
+int Location::GetLastLocalName(Name* name) const { return Rep(*this).GetLastLocalName(name); }
+int Location::ToPath(CString<256>* buffer, VQCharCode code) const {
+  return Rep(*this).ToPath(buffer, code);
+}
+
+VQ::UniString GetPathText(const Location& location) { return Rep(location).GetPathText(); }
+bool IsUsable(const Location& location) noexcept { return Rep(location).usable_; }
+std::uint32_t GetComponentCount(const Location& location) noexcept {
+  return Rep(location).GetComponentCount();
 }
 
 }  // namespace IO

@@ -1,4 +1,4 @@
-// IO::Location::Text: the units of a location's normalised path.
+// IO::Detail::LocationText: the units of a location's normalised path.
 //
 // Invariant: capacity_ == kInlineUnits and the text is in inline_, or capacity_ >
 // kInlineUnits and heap_ is a block of capacity_ units from VQ::MemoryManager.
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "host/InputOutput.hpp"
+#include "LocationAccess.hpp"
 
-namespace IO {
+namespace IO::Detail {
 namespace {
 
 // Longest text a location holds, as for VQ::UniString: lengths and their sums never wrap.
@@ -26,7 +26,7 @@ unsigned short* AllocateUnits(std::uint32_t count) {
 
 }  // namespace
 
-Location::Text::Text(const Text& other) : Text() {
+LocationText::LocationText(const LocationText& other) : LocationText() {
   if (other.length_ > kInlineUnits) {
     heap_ = AllocateUnits(other.length_);
     capacity_ = other.length_;
@@ -35,7 +35,7 @@ Location::Text::Text(const Text& other) : Text() {
   length_ = other.length_;
 }
 
-Location::Text::Text(Text&& other) noexcept : length_(other.length_), capacity_(other.capacity_) {
+LocationText::LocationText(LocationText&& other) noexcept : length_(other.length_), capacity_(other.capacity_) {
   if (other.capacity_ > kInlineUnits) {
     heap_ = other.heap_;
   } else {
@@ -45,7 +45,7 @@ Location::Text::Text(Text&& other) noexcept : length_(other.length_), capacity_(
   other.capacity_ = kInlineUnits;
 }
 
-Location::Text& Location::Text::operator=(const Text& other) {
+LocationText& LocationText::operator=(const LocationText& other) {
   if (this == &other) return *this;
   if (other.length_ <= capacity_) {
     CopyUnits(capacity_ <= kInlineUnits ? inline_ : heap_, other.GetData(), other.length_);
@@ -60,7 +60,7 @@ Location::Text& Location::Text::operator=(const Text& other) {
   return *this;
 }
 
-Location::Text& Location::Text::operator=(Text&& other) noexcept {
+LocationText& LocationText::operator=(LocationText&& other) noexcept {
   if (this == &other) return *this;
   if (capacity_ > kInlineUnits) VQ::MemoryManager::Free(heap_);
   length_ = other.length_;
@@ -75,11 +75,11 @@ Location::Text& Location::Text::operator=(Text&& other) noexcept {
   return *this;
 }
 
-Location::Text::~Text() {
+LocationText::~LocationText() {
   if (capacity_ > kInlineUnits) VQ::MemoryManager::Free(heap_);
 }
 
-unsigned short* Location::Text::Extend(std::uint32_t count) {
+unsigned short* LocationText::Extend(std::uint32_t count) {
   if (count > kMaxUnits - length_) throw std::length_error("IO::Location: path too long");
   const std::uint32_t length = length_ + count;
   if (length > capacity_) {
@@ -95,4 +95,4 @@ unsigned short* Location::Text::Extend(std::uint32_t count) {
   return added;
 }
 
-}  // namespace IO
+}  // namespace IO::Detail

@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "LocationAccess.hpp"
 #include "host/InputOutput.hpp"
 
 namespace IO {
@@ -53,9 +54,9 @@ bool IsDeviceName(const unsigned short* units, std::uint32_t length) noexcept {
 
 }  // namespace
 
-bool Name::IsValid() const noexcept {
-  const unsigned short* units = text.GetData();
-  const std::uint32_t length = text.GetLength();
+bool IsValidName(const Name& name) noexcept {
+  const unsigned short* units = VQ::GetData(name.text);
+  const std::uint32_t length = VQ::GetLength(name.text);
   if (length == 0) return false;
   if (units[0] == '.' && (length == 1 || (length == 2 && units[1] == '.'))) return false;
   for (std::uint32_t i = 0; i < length; ++i) {

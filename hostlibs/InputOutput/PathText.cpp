@@ -5,6 +5,7 @@
 #include "PathParsing.hpp"
 #include "Platform.hpp"
 #include "InputOutputHooks.hpp"
+#include "LocationAccess.hpp"
 #include "host/InputOutput.hpp"
 
 namespace IO {
@@ -29,7 +30,7 @@ void Store(CString<256>* buffer, const char* text, std::size_t length, char* hea
 int WritePath(const VQ::UniString& pathText, bool usable, CString<256>* buffer, VQCharCode code,
               bool forceHeapBlock) {
   if (!usable) return kToPathUnusableLocation;
-  if (pathText.IsEmpty()) return kToPathEmptyLocation;
+  if (VQ::IsEmpty(pathText)) return kToPathEmptyLocation;
   if (code != VQ_CHARCODE_SYSTEM && code != VQ_CHARCODE_UTF8) return kToPathUnknownCode;
 
   const VQ::UniString::CStr narrow = pathText.ToCStr(code);
@@ -46,10 +47,10 @@ int WritePath(const VQ::UniString& pathText, bool usable, CString<256>* buffer, 
 
 }  // namespace
 
-VQ::UniString Location::GetPathText() const {
+VQ::UniString Detail::LocationRep::GetPathText() const {
   if (!usable_) return VQ::UniString();
   if (Platform::kSeparator == kInternalSeparator) {
-    return VQ::UniString(path_.GetData(), path_.GetLength());
+    return VQ::UniStringFromUnits(path_.GetData(), path_.GetLength());
   }
   const std::uint32_t length = path_.GetLength();
   ManagedArray<unsigned short> units(length);
@@ -57,10 +58,10 @@ VQ::UniString Location::GetPathText() const {
   for (std::uint32_t i = 0; i < length; ++i) {
     units.Get()[i] = source[i] == kInternalSeparator ? Platform::kSeparator : source[i];
   }
-  return VQ::UniString(units.Get(), length);
+  return VQ::UniStringFromUnits(units.Get(), length);
 }
 
-int Location::ToPath(CString<256>* buffer, VQCharCode code) const {
+int Detail::LocationRep::ToPath(CString<256>* buffer, VQCharCode code) const {
   IOTesting::ToPathOutcome forced;
   const bool isForced = Hooks::EnterToPath(&forced);
   if (buffer == nullptr) return kToPathNoBuffer;

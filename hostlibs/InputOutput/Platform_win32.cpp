@@ -12,6 +12,7 @@
 
 #include "ManagedArray.hpp"
 #include "Platform.hpp"
+#include "UniStringAccess.hpp"
 
 namespace IO {
 namespace Platform {
@@ -22,7 +23,7 @@ static_assert(sizeof(wchar_t) == sizeof(unsigned short), "UTF-16 wchar_t");
 // A zero-terminated copy of a text for the wide functions.
 class WideText {
 public:
-  explicit WideText(const VQ::UniString& text) : WideText(text.GetData(), text.GetLength()) {}
+  explicit WideText(const VQ::UniString& text) : WideText(VQ::GetData(text), VQ::GetLength(text)) {}
   WideText(const unsigned short* units, std::uint32_t length)
       : units_(static_cast<std::size_t>(length) + 1), length_(length) {
     // Zero-filled: the terminator is in place.
@@ -128,7 +129,7 @@ bool OwnerOnlyDescriptor(LocalBlock* descriptor) {
 }
 
 VQ::UniString FromWide(const unsigned short* units, std::size_t length) {
-  return VQ::UniString(units, static_cast<std::uint32_t>(length));
+  return VQ::UniStringFromUnits(units, static_cast<std::uint32_t>(length));
 }
 
 bool IsHighSurrogate(unsigned short unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -194,10 +195,10 @@ bool IsWritableFolder(const VQ::UniString& path) {
         static_cast<unsigned long>(::GetCurrentProcessId()),
         static_cast<unsigned long>(::GetCurrentThreadId()), counter.fetch_add(1) + 1);
     if (length <= 0) return false;
-    const std::uint32_t folderLength = path.GetLength();
+    const std::uint32_t folderLength = VQ::GetLength(path);
     ManagedArray<unsigned short> probe(static_cast<std::size_t>(folderLength) +
                                        static_cast<std::size_t>(length) + 1);
-    const unsigned short* units = path.GetData();
+    const unsigned short* units = VQ::GetData(path);
     // A folder given with a trailing separator (a root) gets no second one.
     std::uint32_t at = folderLength;
     if (at > 0 && units[at - 1] == kSeparator) --at;

@@ -11,7 +11,7 @@ namespace VQ::Detail {
 
 namespace {
 
-class IniFileRoot final : public VQPref::IRoot {
+class IniFileRoot final : public VQ::Detail::PreferenceRoot {
 public:
   explicit IniFileRoot(std::string text) : text_(std::move(text)) {}
 

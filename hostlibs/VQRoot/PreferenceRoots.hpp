@@ -11,6 +11,13 @@
 
 namespace VQ::Detail {
 
+// Every root the library hands out derives from this; CloseRootKey destroys a root through
+// it (the interface's own destructor is for the library alone).
+class PreferenceRoot : public VQPref::IRoot {
+public:
+  ~PreferenceRoot() override = default;
+};
+
 template <class Root, class... Arguments>
 Root* NewRoot(Arguments&&... arguments) {
   void* const block = MemoryManager::Allocate(sizeof(Root), MemoryManager::ThrowOnFailure, true);

@@ -42,7 +42,7 @@ Control& TheControl() {
 std::atomic<std::size_t> gOpenCount{0};
 std::atomic<std::size_t> gCloseCount{0};
 
-class FixedRoot final : public VQPref::IRoot {
+class FixedRoot final : public VQ::Detail::PreferenceRoot {
 public:
   FixedRoot(int result, bool value) noexcept : result_(result), value_(value) {}
 
@@ -122,9 +122,10 @@ IRoot* OpenRootKey(RootKeyDomain domain) {
 void CloseRootKey(IRoot** root) {
   gCloseCount.fetch_add(1, std::memory_order_relaxed);
   if (root == nullptr || *root == nullptr) return;
-  IRoot* const open = *root;
+  // Every root comes from OpenRootKey, so it is one of the library's own.
+  VQ::Detail::PreferenceRoot* const open = static_cast<VQ::Detail::PreferenceRoot*>(*root);
   *root = nullptr;
-  open->~IRoot();
+  open->~PreferenceRoot();
   VQ::MemoryManager::Free(open);
 }
 

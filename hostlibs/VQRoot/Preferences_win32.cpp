@@ -25,7 +25,7 @@ std::wstring WideName(const char* text) {
   return wide;
 }
 
-class RegistryRoot final : public VQPref::IRoot {
+class RegistryRoot final : public VQ::Detail::PreferenceRoot {
 public:
   // Null when the company key does not exist (yet): an empty store.
   explicit RegistryRoot(HKEY company) noexcept : company_(company) {}

@@ -1,9 +1,10 @@
 // VQ::UniString: storage, copying and appending.
 //
-// Invariant: capacity_ == kInlineCapacity and the text is in inline_, or
-// capacity_ > kInlineCapacity and heap_ is a block of capacity_ units from
-// VQ::MemoryManager. length_ <= capacity_. Every operation that may allocate does so
-// before touching the object, so a failure leaves it as it was.
+// The representation (UniStringAccess.hpp) lives in the object's storage; its invariant:
+// capacity_ == kInlineCapacity and the text is in inline_, or capacity_ >
+// kInlineCapacity and heap_ is a block of capacity_ units from VQ::MemoryManager.
+// length_ <= capacity_. Every operation that may allocate does so before touching the
+// object, so a failure leaves it as it was.
 #include <cstring>
 #include <stdexcept>
 
@@ -16,140 +17,160 @@ namespace Detail {
 
 void ThrowTextTooLong() { throw std::length_error("VQ::UniString: text too long"); }
 
+void Reserve(UniStringRep& string, std::uint32_t capacity) {
+  if (capacity <= string.capacity_) return;
+  unsigned short* const block = AllocateUnits(capacity);
+  CopyUnits(block, string.GetData(), string.length_);
+  const std::uint32_t length = string.length_;
+  Release(string);
+  string.heap_ = block;
+  string.capacity_ = capacity;
+  string.length_ = length;
+}
+
+void Assign(UniStringRep& string, const unsigned short* units, std::uint32_t length) {
+  if (length > kInlineCapacity) {
+    string.heap_ = AllocateUnits(length);
+    string.capacity_ = length;
+  }
+  CopyUnits(string.MutableData(), units, length);
+  string.length_ = length;
+}
+
+void Release(UniStringRep& string) noexcept {
+  if (string.capacity_ > kInlineCapacity) MemoryManager::Free(string.heap_);
+  string.capacity_ = kInlineCapacity;
+  string.length_ = 0;
+}
+
 }  // namespace Detail
 
 using Detail::CopyUnits;
+using Detail::kInlineCapacity;
+using Detail::Rep;
 
 namespace {
 
 // An inline text is moved or copied whole, buffer and all: a copy of fixed size needs no
 // call, and the units behind the length are never read as text.
 void CopyInline(unsigned short* to, const unsigned short* from) noexcept {
-  std::memcpy(to, from, UniString::kInlineCapacity * sizeof(unsigned short));
+  std::memcpy(to, from, kInlineCapacity * sizeof(unsigned short));
 }
 
 }  // namespace
 
-UniString::UniString() noexcept : length_(0), capacity_(kInlineCapacity) {}
+UniString::UniString() noexcept {
+  Detail::UniStringRep* const self = new (storage_) Detail::UniStringRep;
+  self->length_ = 0;
+  self->capacity_ = kInlineCapacity;
+}
 
 UniString::UniString(const unsigned short* zeroTerminatedUtf16) : UniString() {
   if (zeroTerminatedUtf16 == nullptr) return;
   std::size_t length = 0;
   while (zeroTerminatedUtf16[length] != 0) ++length;
-  Assign(zeroTerminatedUtf16, Detail::StringLength(length));
+  Detail::Assign(Rep(*this), zeroTerminatedUtf16, Detail::StringLength(length));
 }
 
-UniString::UniString(const unsigned short* utf16, std::uint32_t length) : UniString() {
-  if (utf16 == nullptr) return;
-  Assign(utf16, Detail::StringLength(std::size_t{length}));
+UniString UniStringFromUnits(const unsigned short* units, std::uint32_t length) {
+  UniString result;
+  if (units != nullptr) Detail::Assign(Rep(result), units, Detail::StringLength(std::size_t{length}));
+  return result;
 }
 
 UniString::UniString(const UniString& source, std::uint32_t start, std::uint32_t range)
     : UniString() {
-  const std::uint32_t count = Detail::ClampRange(source.length_, &start, range);
-  Assign(source.GetData() + start, count);
+  const Detail::UniStringRep& from = Rep(source);
+  const std::uint32_t count = Detail::ClampRange(from.length_, &start, range);
+  Detail::Assign(Rep(*this), from.GetData() + start, count);
 }
 
 UniString::UniString(const UniString& other) : UniString() {
-  if (other.capacity_ <= kInlineCapacity) {
-    CopyInline(inline_, other.inline_);
-    length_ = other.length_;
+  Detail::UniStringRep& self = Rep(*this);
+  const Detail::UniStringRep& from = Rep(other);
+  if (from.capacity_ <= kInlineCapacity) {
+    CopyInline(self.inline_, from.inline_);
+    self.length_ = from.length_;
     return;
   }
-  Assign(other.GetData(), other.length_);
+  Detail::Assign(self, from.GetData(), from.length_);
 }
 
-UniString::UniString(UniString&& other) noexcept : length_(other.length_), capacity_(other.capacity_) {
-  if (other.capacity_ > kInlineCapacity) {
-    heap_ = other.heap_;
-    other.capacity_ = kInlineCapacity;
+UniString::UniString(UniString&& other) noexcept {
+  Detail::UniStringRep& from = Rep(other);
+  Detail::UniStringRep* const self = new (storage_) Detail::UniStringRep;
+  self->length_ = from.length_;
+  self->capacity_ = from.capacity_;
+  if (from.capacity_ > kInlineCapacity) {
+    self->heap_ = from.heap_;
+    from.capacity_ = kInlineCapacity;
   } else {
-    CopyInline(inline_, other.inline_);
+    CopyInline(self->inline_, from.inline_);
   }
-  other.length_ = 0;
+  from.length_ = 0;
 }
 
-UniString::~UniString() { Release(); }
+UniString::~UniString() { Detail::Release(Rep(*this)); }
 
 UniString& UniString::operator=(const UniString& other) {
   if (this == &other) return *this;
-  if (other.length_ <= capacity_) {
-    CopyUnits(MutableData(), other.GetData(), other.length_);
+  Detail::UniStringRep& self = Rep(*this);
+  const Detail::UniStringRep& from = Rep(other);
+  if (from.length_ <= self.capacity_) {
+    CopyUnits(self.MutableData(), from.GetData(), from.length_);
   } else {
-    unsigned short* const block = Detail::AllocateUnits(other.length_);
-    CopyUnits(block, other.GetData(), other.length_);
-    Release();
-    heap_ = block;
-    capacity_ = other.length_;
+    unsigned short* const block = Detail::AllocateUnits(from.length_);
+    CopyUnits(block, from.GetData(), from.length_);
+    Detail::Release(self);
+    self.heap_ = block;
+    self.capacity_ = from.length_;
   }
-  length_ = other.length_;
+  self.length_ = from.length_;
   return *this;
 }
 
 UniString& UniString::operator=(UniString&& other) noexcept {
   if (this == &other) return *this;
-  Release();
-  length_ = other.length_;
-  if (other.capacity_ > kInlineCapacity) {
-    heap_ = other.heap_;
-    capacity_ = other.capacity_;
-    other.capacity_ = kInlineCapacity;
+  Detail::UniStringRep& self = Rep(*this);
+  Detail::UniStringRep& from = Rep(other);
+  Detail::Release(self);
+  self.length_ = from.length_;
+  if (from.capacity_ > kInlineCapacity) {
+    self.heap_ = from.heap_;
+    self.capacity_ = from.capacity_;
+    from.capacity_ = kInlineCapacity;
   } else {
-    CopyInline(inline_, other.inline_);
+    CopyInline(self.inline_, from.inline_);
   }
-  other.length_ = 0;
+  from.length_ = 0;
   return *this;
 }
 
 void UniString::Append(const UniString& source, std::uint32_t start, std::uint32_t range) {
-  const std::uint32_t count = Detail::ClampRange(source.length_, &start, range);
+  Detail::UniStringRep& self = Rep(*this);
+  const Detail::UniStringRep& from = Rep(source);
+  const std::uint32_t count = Detail::ClampRange(from.length_, &start, range);
   if (count == 0) return;
-  const std::uint32_t newLength = Detail::StringLength(length_, count);
-  if (newLength <= capacity_) {
-    // The source range lies below source.length_, so even when source is *this it does
-    // not overlap the units written behind length_.
-    CopyUnits(MutableData() + length_, source.GetData() + start, count);
+  const std::uint32_t newLength = Detail::StringLength(self.length_, count);
+  if (newLength <= self.capacity_) {
+    // The source range lies below source's length, so even when source is *this it does
+    // not overlap the units written behind the length.
+    CopyUnits(self.MutableData() + self.length_, from.GetData() + start, count);
   } else {
     // Geometric growth keeps repeated appends linear. The old text (maybe the source)
     // stays alive until both parts are copied.
-    const std::uint32_t doubled =
-        capacity_ > Detail::kMaxStringLength / 2 ? Detail::kMaxStringLength : capacity_ * 2;
+    const std::uint32_t doubled = self.capacity_ > Detail::kMaxStringLength / 2
+                                      ? Detail::kMaxStringLength
+                                      : self.capacity_ * 2;
     const std::uint32_t capacity = newLength > doubled ? newLength : doubled;
     unsigned short* const block = Detail::AllocateUnits(capacity);
-    CopyUnits(block, GetData(), length_);
-    CopyUnits(block + length_, source.GetData() + start, count);
-    Release();
-    heap_ = block;
-    capacity_ = capacity;
+    CopyUnits(block, self.GetData(), self.length_);
+    CopyUnits(block + self.length_, from.GetData() + start, count);
+    Detail::Release(self);
+    self.heap_ = block;
+    self.capacity_ = capacity;
   }
-  length_ = newLength;
-}
-
-void UniString::Reserve(std::uint32_t capacity) {
-  if (capacity <= capacity_) return;
-  unsigned short* const block = Detail::AllocateUnits(capacity);
-  CopyUnits(block, GetData(), length_);
-  const std::uint32_t length = length_;
-  Release();
-  heap_ = block;
-  capacity_ = capacity;
-  length_ = length;
-}
-
-// Only for an object that holds no heap block (all constructors start empty inline).
-void UniString::Assign(const unsigned short* units, std::uint32_t length) {
-  if (length > kInlineCapacity) {
-    heap_ = Detail::AllocateUnits(length);
-    capacity_ = length;
-  }
-  CopyUnits(MutableData(), units, length);
-  length_ = length;
-}
-
-void UniString::Release() noexcept {
-  if (capacity_ > kInlineCapacity) MemoryManager::Free(heap_);
-  capacity_ = kInlineCapacity;
-  length_ = 0;
+  self.length_ = newLength;
 }
 
 }  // namespace VQ

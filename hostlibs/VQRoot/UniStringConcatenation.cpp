@@ -2,6 +2,7 @@
 // from it measures them all, reserves once and converts each part into place. A null
 // narrow part counts as empty text.
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "TextConversion.hpp"
@@ -9,66 +10,101 @@
 #include "host/VQRoot.hpp"
 
 namespace VQ {
+namespace {
+
+// What a Concatenation holds in its storage: the parts below count_, in order.
+struct ConcatenationRep {
+  static constexpr int kMaxParts = 8;
+  struct Part {
+    const UniString* string;  // exactly one of the two is set
+    const char* narrow;
+  };
+  Part parts_[kMaxParts];
+  int count_;
+};
+
+static_assert(sizeof(ConcatenationRep) == sizeof(UniString::Concatenation) &&
+                  alignof(ConcatenationRep) == alignof(UniString::Concatenation),
+              "a Concatenation's storage holds exactly its representation");
+
+ConcatenationRep& Rep(UniString::Concatenation& join) noexcept {
+  return *std::launder(reinterpret_cast<ConcatenationRep*>(&join));
+}
+const ConcatenationRep& Rep(const UniString::Concatenation& join) noexcept {
+  return *std::launder(reinterpret_cast<const ConcatenationRep*>(&join));
+}
+
+}  // namespace
 
 // Only the parts below count_ are ever read; the others are left as they are, not
 // cleared, since a join is made for nearly every string built from parts.
-UniString::Concatenation::Concatenation(const UniString& left, const UniString& right) noexcept
-    : count_(2) {
-  parts_[0] = Part{&left, nullptr};
-  parts_[1] = Part{&right, nullptr};
+UniString::Concatenation::Concatenation(const UniString& left, const UniString& right) noexcept {
+  ConcatenationRep* const self = new (storage_) ConcatenationRep;
+  self->count_ = 2;
+  self->parts_[0] = ConcatenationRep::Part{&left, nullptr};
+  self->parts_[1] = ConcatenationRep::Part{&right, nullptr};
 }
 
-UniString::Concatenation::Concatenation(const char* left, const UniString& right) noexcept
-    : count_(2) {
-  parts_[0] = Part{nullptr, left};
-  parts_[1] = Part{&right, nullptr};
+UniString::Concatenation::Concatenation(const char* left, const UniString& right) noexcept {
+  ConcatenationRep* const self = new (storage_) ConcatenationRep;
+  self->count_ = 2;
+  self->parts_[0] = ConcatenationRep::Part{nullptr, left};
+  self->parts_[1] = ConcatenationRep::Part{&right, nullptr};
 }
 
 UniString::Concatenation UniString::Concatenation::operator+(const char* right) const {
-  if (count_ == kMaxParts) throw std::length_error("VQ::UniString::Concatenation: too many parts");
+  if (Rep(*this).count_ == ConcatenationRep::kMaxParts) {
+    throw std::length_error("VQ::UniString::Concatenation: too many parts");
+  }
   Concatenation result(*this);
-  result.parts_[result.count_++] = Part{nullptr, right};
+  ConcatenationRep& parts = Rep(result);
+  parts.parts_[parts.count_++] = ConcatenationRep::Part{nullptr, right};
   return result;
 }
 
 UniString::Concatenation UniString::Concatenation::operator+(const UniString& right) const {
-  if (count_ == kMaxParts) throw std::length_error("VQ::UniString::Concatenation: too many parts");
+  if (Rep(*this).count_ == ConcatenationRep::kMaxParts) {
+    throw std::length_error("VQ::UniString::Concatenation: too many parts");
+  }
   Concatenation result(*this);
-  result.parts_[result.count_++] = Part{&right, nullptr};
+  ConcatenationRep& parts = Rep(result);
+  parts.parts_[parts.count_++] = ConcatenationRep::Part{&right, nullptr};
   return result;
 }
 
 UniString::UniString(const Concatenation& concatenation) : UniString() {
-  const int count = concatenation.count_;
-  const Concatenation::Part* const parts = concatenation.parts_;
+  const ConcatenationRep& join = Rep(concatenation);
+  const int count = join.count_;
+  const ConcatenationRep::Part* const parts = join.parts_;
   // Narrow parts are measured once; the byte count is kept for the second pass.
-  std::size_t bytes[Concatenation::kMaxParts] = {};
+  std::size_t bytes[ConcatenationRep::kMaxParts] = {};
   std::uint32_t total = 0;
   for (int i = 0; i < count; ++i) {
-    const Concatenation::Part& part = parts[i];
+    const ConcatenationRep::Part& part = parts[i];
     if (part.string != nullptr) {
-      total = Detail::StringLength(total, part.string->length_);
+      total = Detail::StringLength(total, GetLength(*part.string));
     } else if (part.narrow != nullptr) {
       bytes[i] = std::strlen(part.narrow);
       total = Detail::StringLength(
           total, Detail::NarrowToUtf16(VQ_CHARCODE_SYSTEM, part.narrow, bytes[i], nullptr));
     }
   }
-  Reserve(total);
-  unsigned short* const out = MutableData();
+  Detail::UniStringRep& self = Detail::Rep(*this);
+  Detail::Reserve(self, total);
+  unsigned short* const out = self.MutableData();
   std::uint32_t length = 0;
   for (int i = 0; i < count; ++i) {
-    const Concatenation::Part& part = parts[i];
+    const ConcatenationRep::Part& part = parts[i];
     if (part.string != nullptr) {
-      const std::uint32_t n = part.string->length_;
-      Detail::CopyUnits(out + length, part.string->GetData(), n);
+      const std::uint32_t n = GetLength(*part.string);
+      Detail::CopyUnits(out + length, GetData(*part.string), n);
       length += n;
     } else if (part.narrow != nullptr) {
       length += static_cast<std::uint32_t>(
           Detail::NarrowToUtf16(VQ_CHARCODE_SYSTEM, part.narrow, bytes[i], out + length));
     }
   }
-  length_ = length;
+  self.length_ = length;
 }
 
 UniString::Concatenation operator+(const UniString& left, const UniString& right) noexcept {

@@ -10,20 +10,21 @@
 #  define VQ_HASH_SSE2 1
 #endif
 
+#include "UniStringAccess.hpp"
 #include "host/VQRoot.hpp"
 
 namespace VQ {
 
 unsigned int UniString::GenerateHashValue() const noexcept {
-  const XXH64_hash_t hash = XXH3_64bits(GetData(), std::size_t{length_} * sizeof(unsigned short));
+  const XXH64_hash_t hash = XXH3_64bits(GetData(*this), std::size_t{GetLength(*this)} * sizeof(unsigned short));
   return static_cast<unsigned int>(hash ^ (hash >> 32));
 }
 
 bool operator==(const UniString& left, const UniString& right) noexcept {
-  const std::uint32_t length = left.GetLength();
-  if (length != right.GetLength()) return false;
-  const unsigned short* const a = left.GetData();
-  const unsigned short* const b = right.GetData();
+  const std::uint32_t length = GetLength(left);
+  if (length != GetLength(right)) return false;
+  const unsigned short* const a = GetData(left);
+  const unsigned short* const b = GetData(right);
 #if defined(VQ_HASH_SSE2)
   // Eight units at a time, the last group ending at the end (an overlap compares units
   // twice). Loads no wider than the stores that just wrote a new string, so that they

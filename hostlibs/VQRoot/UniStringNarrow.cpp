@@ -9,30 +9,33 @@ namespace VQ {
 
 UniString::UniString(const char* text, VQCharCode code) : UniString() {
   if (text == nullptr) return;
+  Detail::UniStringRep& self = Detail::Rep(*this);
   const std::size_t bytes = std::strlen(text);
   // ASCII text (paths, expressions) is the same units in either known code: widened
   // with no measuring pass and no dispatch, a short one in the same pass that checks it.
   const bool knownCode = code == VQ_CHARCODE_SYSTEM || code == VQ_CHARCODE_UTF8;
-  if (knownCode && bytes <= kInlineCapacity && Detail::WidenIfAscii(text, bytes, inline_)) {
-    length_ = static_cast<std::uint32_t>(bytes);
+  if (knownCode && bytes <= Detail::kInlineCapacity &&
+      Detail::WidenIfAscii(text, bytes, self.inline_)) {
+    self.length_ = static_cast<std::uint32_t>(bytes);
     return;
   }
-  if (knownCode && bytes > kInlineCapacity && Detail::AsciiPrefixLength(text, bytes) == bytes) {
+  if (knownCode && bytes > Detail::kInlineCapacity &&
+      Detail::AsciiPrefixLength(text, bytes) == bytes) {
     const std::uint32_t length = Detail::StringLength(bytes);
-    Reserve(length);
-    Detail::WidenAscii(text, bytes, MutableData());
-    length_ = length;
+    Detail::Reserve(self, length);
+    Detail::WidenAscii(text, bytes, self.MutableData());
+    self.length_ = length;
     return;
   }
   // Conversion never yields more units than bytes: short texts convert straight into
   // the inline buffer without measuring first.
-  if (bytes <= kInlineCapacity) {
-    length_ = static_cast<std::uint32_t>(Detail::NarrowToUtf16(code, text, bytes, inline_));
+  if (bytes <= Detail::kInlineCapacity) {
+    self.length_ = static_cast<std::uint32_t>(Detail::NarrowToUtf16(code, text, bytes, self.inline_));
     return;
   }
   const std::uint32_t length = Detail::StringLength(Detail::NarrowToUtf16(code, text, bytes, nullptr));
-  Reserve(length);
-  length_ = static_cast<std::uint32_t>(Detail::NarrowToUtf16(code, text, bytes, MutableData()));
+  Detail::Reserve(self, length);
+  self.length_ = static_cast<std::uint32_t>(Detail::NarrowToUtf16(code, text, bytes, self.MutableData()));
 }
 
 UniString::CStr UniString::ToCStr(VQCharCode code) const {
@@ -42,8 +45,9 @@ UniString::CStr UniString::ToCStr(VQCharCode code) const {
 // Every error policy substitutes: a narrow form is always produced.
 UniString::CStr UniString::ToCStr(std::uint32_t start, std::uint32_t range, VQCharCode code,
                                   OnConversionError) const {
-  const std::uint32_t count = Detail::ClampRange(length_, &start, range);
-  const unsigned short* const units = GetData() + start;
+  const Detail::UniStringRep& self = Detail::Rep(*this);
+  const std::uint32_t count = Detail::ClampRange(self.length_, &start, range);
+  const unsigned short* const units = self.GetData() + start;
   const std::size_t bytes = Detail::Utf16ToNarrow(code, units, count, nullptr);
   // Zero-filled, so the terminator is already in place.
   char* const block = static_cast<char*>(
@@ -54,7 +58,9 @@ UniString::CStr UniString::ToCStr(std::uint32_t start, std::uint32_t range, VQCh
     MemoryManager::Free(block);
     throw;
   }
-  return CStr(block);
+  CStr result;
+  result.text = block;
+  return result;
 }
 
 UniString::CStr& UniString::CStr::operator=(CStr&& other) noexcept {

@@ -54,7 +54,7 @@ UniString UniString::PrintfFwd(const char* format, ...) {
             }
           },
           [&total](const UniString* field) {
-            if (field != nullptr) total = Detail::StringLength(total, field->length_);
+            if (field != nullptr) total = Detail::StringLength(total, GetLength(*field));
           });
     } catch (...) {
       va_end(measuring);
@@ -62,8 +62,9 @@ UniString UniString::PrintfFwd(const char* format, ...) {
     }
     va_end(measuring);
 
-    result.Reserve(total);
-    unsigned short* const out = result.MutableData();
+    Detail::UniStringRep& rep = Detail::Rep(result);
+    Detail::Reserve(rep, total);
+    unsigned short* const out = rep.MutableData();
     std::uint32_t length = 0;
     WalkFormat(
         format, arguments,
@@ -74,13 +75,13 @@ UniString UniString::PrintfFwd(const char* format, ...) {
           }
         },
         [out, &length](const UniString* field) {
-          if (field != nullptr && field->length_ != 0) {
-            std::memcpy(out + length, field->GetData(),
-                        std::size_t{field->length_} * sizeof(unsigned short));
-            length += field->length_;
+          if (field != nullptr && GetLength(*field) != 0) {
+            std::memcpy(out + length, GetData(*field),
+                        std::size_t{GetLength(*field)} * sizeof(unsigned short));
+            length += GetLength(*field);
           }
         });
-    result.length_ = length;
+    rep.length_ = length;
   } catch (...) {
     va_end(arguments);
     throw;

@@ -5,9 +5,21 @@
 #include <cstdint>
 #include <cstring>
 
+#include "UniStringAccess.hpp"
 #include "host/VQRoot.hpp"
 
 namespace VQ::Detail {
+
+constexpr std::uint32_t kInlineCapacity = UniStringRep::kInlineCapacity;
+
+// What the string operations share, on the representation: each that may allocate does
+// so before it changes the string, so a failure leaves it as it was.
+// Grows the capacity to at least `capacity` units, keeping the text.
+void Reserve(UniStringRep& string, std::uint32_t capacity);
+// Only for a string that holds no heap block (all constructors start empty inline).
+void Assign(UniStringRep& string, const unsigned short* units, std::uint32_t length);
+// Gives back a heap block and leaves the string empty.
+void Release(UniStringRep& string) noexcept;
 
 // Longest text a UniString holds. Well below kWholeRange, so that lengths, capacities
 // and their doubling never wrap.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "UniStringAccess.hpp"
 #include "host/VQRoot.hpp"
 
 namespace VQTesting {

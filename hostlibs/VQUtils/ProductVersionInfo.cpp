@@ -1,6 +1,9 @@
+#include "LocationAccess.hpp"
+#include "UniStringAccess.hpp"
 #include "host/VQUtils.hpp"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include <utf8.h>
@@ -22,13 +25,30 @@ bool IsUsableText(const FileBytes& bytes) {
   return utf8::is_valid(begin, end);
 }
 
-}  // namespace
+// What a ProductVersionInfo holds in its storage.
+struct VersionInfoRep {
+  VQ::UniString codeName_;
+  VQ::UniString productType_;
+  VQ::UniString languageCode_;
+  VQ::UniString shortVersion_;
+  VQ::UniString internalProjectName_;
+  int buildNum_ = 0;
+  int projectBuildNum_ = 0;
+  bool privateBuild_ = false;
+};
 
-ProductVersionInfo::ProductVersionInfo(const IO::Location& file)
-    : buildNum_(0), projectBuildNum_(0), privateBuild_(false) {
-  // Every way of failing below leaves the empty values: the caller is never told.
-  const VQ::UniString path = file.GetPathText();
-  if (path.IsEmpty()) return;
+static_assert(sizeof(VersionInfoRep) == sizeof(ProductVersionInfo) &&
+                  alignof(VersionInfoRep) == alignof(ProductVersionInfo),
+              "a ProductVersionInfo's storage holds exactly its values");
+
+const VersionInfoRep& Rep(const ProductVersionInfo& info) noexcept {
+  return *std::launder(reinterpret_cast<const VersionInfoRep*>(&info));
+}
+
+// Every way of failing below leaves the empty values: the caller is never told.
+void ReadInto(const IO::Location& file, VersionInfoRep* values) {
+  const VQ::UniString path = IO::GetPathText(file);
+  if (VQ::IsEmpty(path)) return;
 
   FileBytes bytes;
   const FileRead read = ReadVersionFile(path, &bytes);
@@ -38,25 +58,42 @@ ProductVersionInfo::ProductVersionInfo(const IO::Location& file)
   VersionTexts texts;
   if (!ReadVersionXml(bytes.Data(), bytes.Size(), &texts)) return;
 
-  buildNum_ = ParseVersionNumber(texts.buildNum);
-  projectBuildNum_ = ParseVersionNumber(texts.projectBuildNum);
-  privateBuild_ = ParseVersionFlag(texts.privateBuild);
-  codeName_ = std::move(texts.codeName);
-  productType_ = std::move(texts.productType);
-  languageCode_ = std::move(texts.languageCode);
-  shortVersion_ = std::move(texts.shortVersionString);
-  internalProjectName_ = std::move(texts.internalProjectName);
+  values->buildNum_ = ParseVersionNumber(texts.buildNum);
+  values->projectBuildNum_ = ParseVersionNumber(texts.projectBuildNum);
+  values->privateBuild_ = ParseVersionFlag(texts.privateBuild);
+  values->codeName_ = std::move(texts.codeName);
+  values->productType_ = std::move(texts.productType);
+  values->languageCode_ = std::move(texts.languageCode);
+  values->shortVersion_ = std::move(texts.shortVersionString);
+  values->internalProjectName_ = std::move(texts.internalProjectName);
 }
 
-ProductVersionInfo::~ProductVersionInfo() = default;
+}  // namespace
 
-VQ::UniString ProductVersionInfo::GetCodeName() const { return codeName_; }
-VQ::UniString ProductVersionInfo::GetVQProductType() const { return productType_; }
-VQ::UniString ProductVersionInfo::GetVQLanguageCode() const { return languageCode_; }
-VQ::UniString ProductVersionInfo::GetShortVersionString() const { return shortVersion_; }
-int ProductVersionInfo::GetBuildNum() const { return buildNum_; }
-int ProductVersionInfo::GetProjectBuildNum() const { return projectBuildNum_; }
-bool ProductVersionInfo::IsPrivateBuild() const { return privateBuild_; }
-VQ::UniString ProductVersionInfo::GetInternalProjectName() const { return internalProjectName_; }
+ProductVersionInfo::ProductVersionInfo(const IO::Location& file) {
+  VersionInfoRep* const values = new (storage_) VersionInfoRep();
+  try {
+    ReadInto(file, values);
+  } catch (...) {
+    // No destructor runs for an object whose constructor throws.
+    values->~VersionInfoRep();
+    throw;
+  }
+}
+
+ProductVersionInfo::~ProductVersionInfo() {
+  std::launder(reinterpret_cast<VersionInfoRep*>(storage_))->~VersionInfoRep();
+}
+
+VQ::UniString ProductVersionInfo::GetCodeName() const { return Rep(*this).codeName_; }
+VQ::UniString ProductVersionInfo::GetVQProductType() const { return Rep(*this).productType_; }
+VQ::UniString ProductVersionInfo::GetVQLanguageCode() const { return Rep(*this).languageCode_; }
+VQ::UniString ProductVersionInfo::GetShortVersionString() const { return Rep(*this).shortVersion_; }
+int ProductVersionInfo::GetBuildNum() const { return Rep(*this).buildNum_; }
+int ProductVersionInfo::GetProjectBuildNum() const { return Rep(*this).projectBuildNum_; }
+bool ProductVersionInfo::IsPrivateBuild() const { return Rep(*this).privateBuild_; }
+VQ::UniString ProductVersionInfo::GetInternalProjectName() const {
+  return Rep(*this).internalProjectName_;
+}
 
 }  // namespace SU

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "UniStringAccess.hpp"
 #include "VersionFile.hpp"
 
 namespace SU {
@@ -24,11 +25,11 @@ private:
 HANDLE OpenForReading(const VQ::UniString& path) {
   // The wide name keeps every character of the path, whatever the ANSI code page. Its
   // buffer comes from the memory manager, like every other block of the read.
-  const std::uint32_t length = path.GetLength();
+  const std::uint32_t length = VQ::GetLength(path);
   FileBytes name;
   name.Grow((static_cast<std::size_t>(length) + 1) * sizeof(wchar_t));
   auto* const units = reinterpret_cast<wchar_t*>(name.Data());
-  const unsigned short* const source = path.GetData();
+  const unsigned short* const source = VQ::GetData(path);
   for (std::uint32_t i = 0; i < length; ++i) units[i] = static_cast<wchar_t>(source[i]);
   units[length] = L'\0';
   // Others may go on reading, writing and renaming the file meanwhile; a directory is

@@ -1,5 +1,7 @@
 #include "VersionValues.hpp"
 
+#include "UniStringAccess.hpp"
+
 #include <cstdint>
 
 namespace SU {
@@ -11,9 +13,9 @@ bool IsSpace(unsigned short unit) noexcept {
 
 // [*begin, *end) of the text without surrounding whitespace.
 void Trim(const VQ::UniString& text, std::uint32_t* begin, std::uint32_t* end) noexcept {
-  const unsigned short* units = text.GetData();
+  const unsigned short* units = VQ::GetData(text);
   *begin = 0;
-  *end = text.GetLength();
+  *end = VQ::GetLength(text);
   while (*begin < *end && IsSpace(units[*begin])) ++*begin;
   while (*end > *begin && IsSpace(units[*end - 1])) --*end;
 }
@@ -24,7 +26,7 @@ int ParseVersionNumber(const VQ::UniString& text) noexcept {
   std::uint32_t begin = 0;
   std::uint32_t end = 0;
   Trim(text, &begin, &end);
-  const unsigned short* units = text.GetData();
+  const unsigned short* units = VQ::GetData(text);
 
   bool negative = false;
   if (begin < end && (units[begin] == '-' || units[begin] == '+')) {
@@ -48,7 +50,7 @@ bool ParseVersionFlag(const VQ::UniString& text) noexcept {
   std::uint32_t begin = 0;
   std::uint32_t end = 0;
   Trim(text, &begin, &end);
-  const unsigned short* units = text.GetData();
+  const unsigned short* units = VQ::GetData(text);
   if (end - begin == 1) return units[begin] == '1';
   if (end - begin != 4) return false;
   static const char kTrue[] = "true";

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include "UniStringAccess.hpp"
 #include "VersionXml.hpp"
 
 namespace SU {
@@ -46,10 +47,10 @@ VQ::UniString ElementText(const pugi::xml_node& element) {
   for (const pugi::xml_node& node : element.children()) {
     if (!IsText(node)) continue;
     const VQ::UniString part(node.value(), VQ_CHARCODE_UTF8);
-    if (text.IsEmpty()) {
+    if (VQ::IsEmpty(text)) {
       text = part;
     } else {
-      text.Append(part, 0, VQ::UniString::kWholeRange);
+      text.Append(part, 0, VQ::kWholeRange);
     }
   }
   return text;

@@ -12,6 +12,7 @@
 #include <shlwapi.h>
 #include <xmllite.h>
 
+#include "UniStringAccess.hpp"
 #include "VersionXml.hpp"
 
 namespace SU {
@@ -46,7 +47,7 @@ VQ::UniString Value(IXmlReader* reader) {
   const wchar_t* value = nullptr;
   UINT length = 0;
   if (FAILED(reader->GetValue(&value, &length)) || value == nullptr) return VQ::UniString();
-  return VQ::UniString(reinterpret_cast<const unsigned short*>(value), length);
+  return VQ::UniStringFromUnits(reinterpret_cast<const unsigned short*>(value), length);
 }
 
 bool NameIs(IXmlReader* reader, const wchar_t* wanted) {
@@ -179,10 +180,10 @@ bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts) {
         if (depth == 0 && type != XmlNodeType_Whitespace) return false;
         if (depth == 2 && current != nullptr) {
           const VQ::UniString part = Value(reader.Get());
-          if (current->text->IsEmpty()) {
+          if (VQ::IsEmpty(*current->text)) {
             *current->text = part;
           } else {
-            current->text->Append(part, 0, VQ::UniString::kWholeRange);
+            current->text->Append(part, 0, VQ::kWholeRange);
           }
         }
         break;

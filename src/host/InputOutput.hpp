@@ -36,15 +36,14 @@ public:
   Name& operator=(const Name& other);
   ~Name();
 
-  bool IsValid() const noexcept;
-
   // Read directly by callers.
   VQ::UniString text;
 };
 
 // A file-system location: an optional root and a sequence of components. A location
 // that was given an invalid component is unusable: every later operation on it fails
-// and a folder on it is not usable.
+// and a folder on it is not usable. The object holds its representation itself (264
+// bytes, 8-byte aligned); its layout is the library's.
 class IO_API Location {
 public:
   Location() noexcept;
@@ -69,63 +68,8 @@ public:
   // buffer->heapBlock, to be released with BMKillPtr. 0 on success.
   int ToPath(CString<256>* buffer, VQCharCode code) const;
 
-  bool IsUsable() const noexcept { return usable_; }
-  std::uint32_t GetComponentCount() const noexcept;
-  // The path as UTF-16 with the platform's separator.
-  VQ::UniString GetPathText() const;
-
 private:
-  friend class Folder;
-  friend class FileSystem;
-
-  // A location's text: up to kInlineUnits units inside the object, so that a location
-  // made from a typical source or document path allocates nothing; longer texts in one
-  // block from VQ::MemoryManager. Not zero-terminated.
-  class Text {
-  public:
-    static constexpr std::uint32_t kInlineUnits = 124;
-
-    Text() noexcept : length_(0), capacity_(kInlineUnits) {}
-    Text(const Text& other);
-    Text(Text&& other) noexcept;  // leaves other empty
-    Text& operator=(const Text& other);
-    Text& operator=(Text&& other) noexcept;  // leaves other empty
-    ~Text();
-
-    const unsigned short* GetData() const noexcept {
-      return capacity_ <= kInlineUnits ? inline_ : heap_;
-    }
-    std::uint32_t GetLength() const noexcept { return length_; }
-    bool IsEmpty() const noexcept { return length_ == 0; }
-    // Lengthens the text by `count` units, for the caller to write, and returns the
-    // first of them. Throws before anything changes when the room cannot be had.
-    unsigned short* Extend(std::uint32_t count);
-    // Keeps the first `length` units (at most the length).
-    void Truncate(std::uint32_t length) noexcept { length_ = length; }
-
-  private:
-    std::uint32_t length_;
-    std::uint32_t capacity_;  // kInlineUnits or less: the text is in inline_
-    union {
-      unsigned short inline_[kInlineUnits];
-      unsigned short* heap_;
-    };
-  };
-
-  // Replaces the content with the parsed form of a UTF-16 path text.
-  void AssignPathText(const VQ::UniString& text);
-  void MakeUnusable() noexcept;
-  bool HasComponents() const noexcept { return path_.GetLength() > rootLength_; }
-  // Index of the last component's first unit; only meaningful with components.
-  std::uint32_t LastComponentStart() const noexcept;
-
-  // The root ("", "/", "C:", "C:/", "//server/" or "//server/share/"; always '/'
-  // inside), then the components joined by '/'. Components are never empty, never "."
-  // and hold no separator, so the text splits back unambiguously. rootLength_ units of
-  // path_ form the root. An unusable location holds no text.
-  Text path_;
-  std::uint32_t rootLength_;
-  bool usable_;
+  alignas(8) unsigned char storage_[264];
 };
 
 // A folder at a location. Constructing it looks the folder up and, for not-found
@@ -149,9 +93,7 @@ public:
   std::int32_t status;
 
 private:
-  std::int32_t Open(OnNotFound onNotFound) const;
-
-  Location location_;
+  alignas(8) unsigned char storage_[264];
 };
 
 class IO_API FileSystem {

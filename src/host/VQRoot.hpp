@@ -58,8 +58,8 @@ private:
   bool hasValue_;
 };
 
-// Unicode text held as UTF-16 code units. Texts of up to kInlineCapacity units live
-// inside the object; longer ones in one block from VQ::MemoryManager.
+// Unicode text held as UTF-16 code units. The object holds its representation itself (64
+// bytes, 8-byte aligned); its layout is the library's.
 class VQROOT_API UniString {
 public:
   class Concatenation;
@@ -71,13 +71,9 @@ public:
     ReplaceInvalid = 0,
   };
 
-  static constexpr std::uint32_t kInlineCapacity = 28;
-  static constexpr std::uint32_t kWholeRange = 0xFFFFFFFFu;
-
   UniString() noexcept;
   UniString(const char* text, VQCharCode code);
   explicit UniString(const unsigned short* zeroTerminatedUtf16);
-  UniString(const unsigned short* utf16, std::uint32_t length);
   // Copy of [start, start + range) of source, clamped to its length.
   UniString(const UniString& source, std::uint32_t start, std::uint32_t range);
   UniString(const Concatenation& concatenation);  // NOLINT: implicit by design
@@ -108,28 +104,8 @@ public:
   // Well-distributed hash of the code units; equal strings hash alike.
   unsigned int GenerateHashValue() const noexcept;
 
-  std::uint32_t GetLength() const noexcept { return length_; }
-  bool IsEmpty() const noexcept { return length_ == 0; }
-  // The code units; not zero-terminated.
-  const unsigned short* GetData() const noexcept {
-    return capacity_ <= kInlineCapacity ? inline_ : heap_;
-  }
-
 private:
-  unsigned short* MutableData() noexcept {
-    return capacity_ <= kInlineCapacity ? inline_ : heap_;
-  }
-  void Reserve(std::uint32_t capacity);
-  void Assign(const unsigned short* units, std::uint32_t length);
-  void Release() noexcept;
-  friend class Concatenation;
-
-  std::uint32_t length_;
-  std::uint32_t capacity_;  // kInlineCapacity or less: the text is in inline_
-  union {
-    unsigned short inline_[kInlineCapacity];
-    unsigned short* heap_;
-  };
+  alignas(8) unsigned char storage_[64];
 };
 
 // Narrow, zero-terminated text made by UniString::ToCStr. Owns its text.
@@ -139,7 +115,6 @@ public:
   const char* text;
 
   CStr() noexcept : text(nullptr) {}
-  explicit CStr(char* owned) noexcept : text(owned) {}
   CStr(CStr&& other) noexcept : text(other.text) { other.text = nullptr; }
   CStr& operator=(CStr&& other) noexcept;
   CStr(const CStr&) = delete;
@@ -151,29 +126,18 @@ public:
 // pointers only: the operands must outlive it (the usual full-expression use).
 class VQROOT_API UniString::Concatenation {
 public:
-  static constexpr int kMaxParts = 8;
-
   Concatenation(const UniString& left, const UniString& right) noexcept;
   Concatenation(const char* left, const UniString& right) noexcept;
   // Extends the join by narrow text (character code 0). Throws std::length_error
-  // beyond kMaxParts parts.
+  // beyond the library's limit of parts (at least 8).
   Concatenation operator+(const char* right) const;
   Concatenation operator+(const UniString& right) const;
 
 private:
-  friend class UniString;
-  struct Part {
-    const UniString* string;  // exactly one of the two is set
-    const char* narrow;
-  };
-  Part parts_[kMaxParts];
-  int count_;
+  alignas(8) unsigned char storage_[136];
 };
 
 VQROOT_API bool operator==(const UniString& left, const UniString& right) noexcept;
-inline bool operator!=(const UniString& left, const UniString& right) noexcept {
-  return !(left == right);
-}
 VQROOT_API UniString::Concatenation operator+(const UniString& left, const UniString& right) noexcept;
 VQROOT_API UniString::Concatenation operator+(const char* left, const UniString& right) noexcept;
 
@@ -220,8 +184,8 @@ public:
 
 protected:
   IRoot() = default;
+  // Roots are closed with CloseRootKey, never deleted by their users.
   virtual ~IRoot();
-  friend VQROOT_API void CloseRootKey(IRoot** root);
 };
 
 // Null when no preference store is available for the domain.

@@ -11,7 +11,8 @@ namespace SU {
 // The product version file ("ProductVersion.xml") read when constructed. A file that is
 // missing, unreadable, malformed (a document type declaration counts as malformed), not
 // UTF-8 or larger than 1 MiB gives empty texts, numbers 0 and not private. Nothing tells
-// the caller which happened.
+// the caller which happened. The object holds the values itself (336 bytes, 8-byte
+// aligned); its layout is the library's.
 class VQUTILS_API ProductVersionInfo {
 public:
   explicit ProductVersionInfo(const IO::Location& file);
@@ -29,14 +30,7 @@ public:
   VQ::UniString GetInternalProjectName() const;
 
 private:
-  VQ::UniString codeName_;
-  VQ::UniString productType_;
-  VQ::UniString languageCode_;
-  VQ::UniString shortVersion_;
-  VQ::UniString internalProjectName_;
-  int buildNum_;
-  int projectBuildNum_;
-  bool privateBuild_;
+  alignas(8) unsigned char storage_[336];
 };
 
 }  // namespace SU

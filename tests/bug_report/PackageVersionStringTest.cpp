@@ -113,12 +113,12 @@ TEST_F(PackageVersionStringTest, IntToUniStringIsDecimalOrEmpty) {
   EXPECT_EQ(Utf8(Module::IntToUniString(INT_MIN)), "-2147483648");
   EXPECT_EQ(Utf8(Module::IntToUniString(INT_MAX)), "2147483647");
   VQTesting::FailValueToStr(true);
-  EXPECT_TRUE(Module::IntToUniString(4021).IsEmpty());
+  EXPECT_TRUE(VQ::IsEmpty(Module::IntToUniString(4021)));
 }
 
 TEST_F(PackageVersionStringTest, VersionFileLiesBesideTheProgram) {
   const IO::Location location = Module::GetProductVersionFileLocation();
-  EXPECT_EQ(fs::path(Utf8(location.GetPathText())).lexically_normal(),
+  EXPECT_EQ(fs::path(Utf8(IO::GetPathText(location))).lexically_normal(),
             (ProgramFolder() / "ProductVersion.xml").lexically_normal());
 }
 

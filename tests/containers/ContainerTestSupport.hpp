@@ -89,8 +89,8 @@ inline VQ::UniString Text(const std::string& narrow) {
 }
 
 inline std::u16string Units(const VQ::UniString& text) {
-  const unsigned short* data = text.GetData();
-  return std::u16string(data, data + text.GetLength());
+  const unsigned short* data = VQ::GetData(text);
+  return std::u16string(data, data + VQ::GetLength(text));
 }
 
 // `count` short keys, "<prefix><n>", whose hash falls in `bucket` of `bucketCount`.

@@ -224,7 +224,7 @@ TEST(FaultInjection, PagedArrayPushBackLeavesTheStoreAsItWas) {
     SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
     const Position failing = plan.Locate(k);
     const bool failsInKeyCopy = failing.step < kPushes &&
-                                keys[failing.step].GetLength() > VQ::UniString::kInlineCapacity &&
+                                VQ::GetLength(keys[failing.step]) > VQ::kUniStringInlineCapacity &&
                                 failing.offset + 1 == plan.InStep(failing.step);
     {
       VQ::PagedArray<Entry> store;

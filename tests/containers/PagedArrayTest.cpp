@@ -118,7 +118,7 @@ TEST(PagedArray, ClearDestroysKeysInOrderThenBlocksLastFirstThenTheTable) {
   for (std::uint32_t i = 0; i < 81; ++i) store.PushBack(Text(LongKey(i)), nullptr);
 
   std::vector<const void*> expected;
-  for (std::uint32_t i = 0; i < 81; ++i) expected.push_back(store[i].key.GetData());
+  for (std::uint32_t i = 0; i < 81; ++i) expected.push_back(VQ::GetData(store[i].key));
   for (std::uint32_t first : {80u, 48u, 24u, 8u, 0u}) expected.push_back(&store[first]);
   expected.push_back(reserved[0]);
   trace.Take();
@@ -139,7 +139,7 @@ TEST(PagedArray, ClearKeepingCapacityReusesThePages) {
   for (std::uint32_t i = 0; i < 30; ++i) store.PushBack(Text(LongKey(i)), nullptr);
   const Entry* first = &store[0];
   std::vector<const void*> keys;
-  for (std::uint32_t i = 0; i < 30; ++i) keys.push_back(store[i].key.GetData());
+  for (std::uint32_t i = 0; i < 30; ++i) keys.push_back(VQ::GetData(store[i].key));
   trace.Take();
 
   store.Clear(true);

@@ -10,8 +10,8 @@ if(_config STREQUAL "")
   set(_config noconfig)
 endif()
 set(_sdk_headers host/Export.hpp host/InputOutput.hpp host/TD_Root.hpp host/VQRoot.hpp
-    host/VQUtils.hpp InputOutputCodes.hpp InputOutputTesting.hpp TD_RootTesting.hpp
-    VQRootTesting.hpp VQUtilsTesting.hpp)
+    host/VQUtils.hpp InputOutputCodes.hpp InputOutputTesting.hpp LocationAccess.hpp
+    TD_RootTesting.hpp UniStringAccess.hpp VQRootTesting.hpp VQUtilsTesting.hpp)
 list(TRANSFORM _sdk_headers PREPEND include/IOCommonHostSDK/)
 set(_hostlibs VQRoot InputOutput VQUtils TD_Root)
 set(Development_files

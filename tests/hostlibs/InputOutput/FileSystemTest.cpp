@@ -31,7 +31,7 @@ std::string Special(int id, int* result = nullptr) {
   const int code =
       IO::fileSystem.GetSpecialLocation(static_cast<IO::FileSystem::SpecLocId>(id), &location);
   if (result != nullptr) *result = code;
-  return code == 0 ? Utf8(location.GetPathText()) : "(failed:" + Utf8(location.GetPathText()) + ")";
+  return code == 0 ? Utf8(IO::GetPathText(location)) : "(failed:" + Utf8(IO::GetPathText(location)) + ")";
 }
 
 TEST(FileSystemTest, OverridesNameBothSpecialLocations) {
@@ -215,7 +215,7 @@ TEST(FileSystemTest, ExecutableFileIsTheRunningProgram) {
   IO::Location location;
   ASSERT_EQ(IO::fileSystem.GetSpecialLocation(IO::FileSystem::ExecutableFile, &location), 0);
   ASSERT_EQ(location.DeleteLastLocalName(), 0);
-  EXPECT_EQ(Utf8(location.GetPathText()), std::filesystem::path(self).parent_path().string());
+  EXPECT_EQ(Utf8(IO::GetPathText(location)), std::filesystem::path(self).parent_path().string());
 }
 
 TEST(FileSystemTest, UserDataFolderFollowsTheXdgRules) {
@@ -266,10 +266,10 @@ TEST(FileSystemAllocationTest, FailedLookUpsLeaveTheOutputAsItWas) {
         ASSERT_EQ(IO::fileSystem.GetSpecialLocation(IO::FileSystem::UserDataFolder, &location),
                   0);
       } catch (const VQ::OutOfMemoryException&) {
-        EXPECT_EQ(Utf8(location.GetPathText()), Utf8(previous.GetPathText()));
+        EXPECT_EQ(Utf8(IO::GetPathText(location)), Utf8(IO::GetPathText(previous)));
         throw;
       }
-      EXPECT_EQ(location.GetComponentCount(), 11u);
+      EXPECT_EQ(IO::GetComponentCount(location), 11u);
     });
     EXPECT_GT(failures, 0u);
   }

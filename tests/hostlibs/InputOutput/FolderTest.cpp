@@ -36,7 +36,7 @@ TEST(FolderTest, CreatesTheFolderAndItsMissingParents) {
 #endif
   EXPECT_EQ(folder.status, IO::kFolderUsable);
   EXPECT_TRUE(fs::is_directory(target));
-  EXPECT_EQ(HostTests::Utf8(folder.GetLocation().GetPathText()), target.string());
+  EXPECT_EQ(HostTests::Utf8(IO::GetPathText(folder.GetLocation())), target.string());
 #if !defined(_WIN32)
   for (const fs::path& created : {scratch / "a", scratch / "a" / "b", target}) {
     struct stat info;
@@ -166,7 +166,7 @@ TEST(FolderAllocationTest, FailedFoldersLeaveNothingBehind) {
       const IO::Folder folder(location, IO::Folder::Create);
       EXPECT_EQ(folder.status, IO::kFolderUsable);
       const IO::Location copy = folder.GetLocation();
-      EXPECT_EQ(HostTests::Utf8(copy.GetPathText()), target.string());
+      EXPECT_EQ(HostTests::Utf8(IO::GetPathText(copy)), target.string());
     });
     EXPECT_GT(failures, 0u);
   }

@@ -85,8 +85,8 @@ TEST(LocationTest, LastLocalNameIsTheLastComponentWhateverTheSpelling) {
     const IO::Location location(c.path.c_str());
     IO::Name name("untouched");
     const int result = location.GetLastLocalName(&name);
-    EXPECT_TRUE(location.IsUsable());
-    EXPECT_EQ(location.GetComponentCount(), c.components);
+    EXPECT_TRUE(IO::IsUsable(location));
+    EXPECT_EQ(IO::GetComponentCount(location), c.components);
     if (c.found) {
       EXPECT_EQ(result, 0);
       EXPECT_EQ(Utf8(name.text), c.lastName);
@@ -102,14 +102,14 @@ TEST(LocationTest, NullPathAndInvalidUtf8NeverFail) {
   IO::Name name("untouched");
   EXPECT_NE(none.GetLastLocalName(&name), 0);
   EXPECT_EQ(Utf8(name.text), "untouched");
-  EXPECT_EQ(none.GetComponentCount(), 0u);
-  EXPECT_TRUE(none.IsUsable());
+  EXPECT_EQ(IO::GetComponentCount(none), 0u);
+  EXPECT_TRUE(IO::IsUsable(none));
 
   // Whatever the conversion makes of the bytes, it is one component.
   const IO::Location garbled("dir/\xff\xfe\xc3.cpp");
   ASSERT_EQ(garbled.GetLastLocalName(&name), 0);
   EXPECT_EQ(name.text, VQ::UniString("\xff\xfe\xc3.cpp", VQ_CHARCODE_SYSTEM));
-  EXPECT_TRUE(name.IsValid());
+  EXPECT_TRUE(IO::IsValidName(name));
 }
 
 TEST(LocationTest, PathTextIsNormalisedAndKeepsParentReferences) {
@@ -133,7 +133,7 @@ TEST(LocationTest, PathTextIsNormalisedAndKeepsParentReferences) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(PathOf(IO::Location(c.path)), Native(c.written));
-    EXPECT_EQ(Utf8(IO::Location(c.path).GetPathText()), Native(c.written));
+    EXPECT_EQ(Utf8(IO::GetPathText(IO::Location(c.path))), Native(c.written));
   }
 }
 
@@ -154,10 +154,10 @@ TEST(LocationTest, AppendAndDeleteWorkAgainstTheRoot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.start);
     IO::Location location(c.start);
-    const std::uint32_t components = location.GetComponentCount();
+    const std::uint32_t components = IO::GetComponentCount(location);
     EXPECT_EQ(location.AppendToLocal(IO::Name("x")), 0);
-    EXPECT_EQ(location.GetComponentCount(), components + 1);
-    EXPECT_EQ(Utf8(location.GetPathText()), Native(c.appended));
+    EXPECT_EQ(IO::GetComponentCount(location), components + 1);
+    EXPECT_EQ(Utf8(IO::GetPathText(location)), Native(c.appended));
 
     IO::Location shortened(c.start);
     if (components == 0) {
@@ -165,16 +165,16 @@ TEST(LocationTest, AppendAndDeleteWorkAgainstTheRoot) {
     } else {
       EXPECT_EQ(shortened.DeleteLastLocalName(), 0);
     }
-    EXPECT_EQ(Utf8(shortened.GetPathText()), Native(c.deletedOnce));
-    EXPECT_TRUE(shortened.IsUsable());
+    EXPECT_EQ(Utf8(IO::GetPathText(shortened)), Native(c.deletedOnce));
+    EXPECT_TRUE(IO::IsUsable(shortened));
   }
 }
 
 TEST(LocationTest, NameValidity) {
   const char* valid[] = {"a", ".a", "a b", "27.0", "CONSOLE", "COM0", "\xc3\xa9t\xc3\xa9"};
-  for (const char* text : valid) EXPECT_TRUE(IO::Name(text).IsValid()) << text;
+  for (const char* text : valid) EXPECT_TRUE(IO::IsValidName(IO::Name(text))) << text;
   const char* invalid[] = {"", ".", "..", "a/b", "a\\b", "/", "\\"};
-  for (const char* text : invalid) EXPECT_FALSE(IO::Name(text).IsValid()) << text;
+  for (const char* text : invalid) EXPECT_FALSE(IO::IsValidName(IO::Name(text))) << text;
 #if defined(_WIN32)
   // Texts that would name a drive, a stream, a device or another file than they say.
   const char* windowsInvalid[] = {"C:", "27.0:x", "a*", "a?", "a|b", "a<b", "a>b", "a\"b",
@@ -183,17 +183,17 @@ TEST(LocationTest, NameValidity) {
   for (const char* text : windowsInvalid) EXPECT_FALSE(IO::Name(text).IsValid()) << text;
 #else
   const char* posixValid[] = {"C:", "27.0:x", "a*", "a|b", "...", "a.", "a ", "CON"};
-  for (const char* text : posixValid) EXPECT_TRUE(IO::Name(text).IsValid()) << text;
+  for (const char* text : posixValid) EXPECT_TRUE(IO::IsValidName(IO::Name(text))) << text;
 #endif
-  EXPECT_FALSE(IO::Name(nullptr).IsValid());
-  EXPECT_FALSE(IO::Name().IsValid());
+  EXPECT_FALSE(IO::IsValidName(IO::Name(nullptr)));
+  EXPECT_FALSE(IO::IsValidName(IO::Name()));
   const unsigned short withNul[] = {'a', 0, 'b'};
-  EXPECT_FALSE(IO::Name(VQ::UniString(withNul, 3)).IsValid());
+  EXPECT_FALSE(IO::IsValidName(IO::Name(VQ::UniStringFromUnits(withNul, 3))));
 
   VQ::UniString moved = Utf16(std::string(100, 'n'));
-  const unsigned short* units = moved.GetData();
+  const unsigned short* units = VQ::GetData(moved);
   const IO::Name name(std::move(moved));
-  EXPECT_EQ(name.text.GetData(), units);  // moved, not copied
+  EXPECT_EQ(VQ::GetData(name.text), units);  // moved, not copied
 }
 
 // A name that is not exactly one component must never let a caller name a place
@@ -203,7 +203,7 @@ TEST(LocationTest, InvalidNameMakesTheLocationUnusableForGood) {
   const unsigned short withNul[] = {'a', 0, 'b'};
   std::vector<IO::Name> names;
   for (const char* text : {"", ".", "..", "a/b", "a\\b", "../x"}) names.emplace_back(text);
-  names.emplace_back(VQ::UniString(withNul, 3));
+  names.emplace_back(VQ::UniStringFromUnits(withNul, 3));
 
   for (const IO::Name& invalid : names) {
     SCOPED_TRACE(Utf8(invalid.text));
@@ -211,7 +211,7 @@ TEST(LocationTest, InvalidNameMakesTheLocationUnusableForGood) {
     EXPECT_EQ(IO::Folder(location, IO::Folder::Create).status, 0);
     EXPECT_NE(location.AppendToLocal(invalid), 0);
 
-    EXPECT_FALSE(location.IsUsable());
+    EXPECT_FALSE(IO::IsUsable(location));
     EXPECT_NE(location.AppendToLocal(IO::Name("ok")), 0);
     EXPECT_NE(location.DeleteLastLocalName(), 0);
     IO::Name name("untouched");
@@ -221,14 +221,14 @@ TEST(LocationTest, InvalidNameMakesTheLocationUnusableForGood) {
     EXPECT_NE(location.ToPath(&path.buffer, VQ_CHARCODE_UTF8), 0);
     EXPECT_EQ(path.Text(), "");
     EXPECT_EQ(path.buffer.heapBlock, nullptr);
-    EXPECT_TRUE(location.GetPathText().IsEmpty());
-    EXPECT_EQ(location.GetComponentCount(), 0u);
+    EXPECT_TRUE(VQ::IsEmpty(IO::GetPathText(location)));
+    EXPECT_EQ(IO::GetComponentCount(location), 0u);
 
     const IO::Folder folder(location, IO::Folder::Create);
     EXPECT_EQ(folder.status, IO::kFolderUnusableLocation);
-    EXPECT_FALSE(folder.GetLocation().IsUsable());
+    EXPECT_FALSE(IO::IsUsable(folder.GetLocation()));
     const IO::Location copy(location);
-    EXPECT_FALSE(copy.IsUsable());
+    EXPECT_FALSE(IO::IsUsable(copy));
   }
   EXPECT_TRUE(std::filesystem::is_empty(scratch));
 }
@@ -237,21 +237,21 @@ TEST(LocationTest, CopiesAreIndependentAndMovedFromIsEmpty) {
   IO::Location original("/a/b");
   IO::Location copy(original);
   EXPECT_EQ(copy.AppendToLocal(IO::Name("c")), 0);
-  EXPECT_EQ(Utf8(original.GetPathText()), Native("/a/b"));
+  EXPECT_EQ(Utf8(IO::GetPathText(original)), Native("/a/b"));
   IO::Location moved(std::move(copy));
-  EXPECT_EQ(Utf8(moved.GetPathText()), Native("/a/b/c"));
-  EXPECT_TRUE(copy.GetPathText().IsEmpty());  // NOLINT: the moved-from state is specified
-  EXPECT_TRUE(copy.IsUsable());
+  EXPECT_EQ(Utf8(IO::GetPathText(moved)), Native("/a/b/c"));
+  EXPECT_TRUE(VQ::IsEmpty(IO::GetPathText(copy)));  // NOLINT: the moved-from state is specified
+  EXPECT_TRUE(IO::IsUsable(copy));
   EXPECT_EQ(copy.AppendToLocal(IO::Name("x")), 0);
-  EXPECT_EQ(Utf8(copy.GetPathText()), "x");
+  EXPECT_EQ(Utf8(IO::GetPathText(copy)), "x");
 
   IO::Location unusable("/a");
   unusable.AppendToLocal(IO::Name(".."));
   moved = unusable;
-  EXPECT_FALSE(moved.IsUsable());
+  EXPECT_FALSE(IO::IsUsable(moved));
   moved = IO::Location("/z");
-  EXPECT_TRUE(moved.IsUsable());
-  EXPECT_EQ(Utf8(moved.GetPathText()), Native("/z"));
+  EXPECT_TRUE(IO::IsUsable(moved));
+  EXPECT_EQ(Utf8(IO::GetPathText(moved)), Native("/z"));
 }
 
 // Made from a root, a path of `bytes` bytes in UTF-8 (terminator not counted).
@@ -275,7 +275,7 @@ TEST(LocationTest, ToPathUsesTheInlineBufferUpTo255BytesAndAHeapBlockBeyond) {
         ASSERT_EQ(location.ToPath(&path.buffer, VQ_CHARCODE_UTF8), 0);
         EXPECT_EQ(path.buffer.valid, 1);
         EXPECT_EQ(path.Text().size(), bytes);
-        EXPECT_EQ(path.Text(), Utf8(location.GetPathText()));
+        EXPECT_EQ(path.Text(), Utf8(IO::GetPathText(location)));
         if (bytes < 256) {
           EXPECT_EQ(path.buffer.heapBlock, nullptr);
           EXPECT_EQ(VQTesting::LiveBlockCount(), liveBefore);
@@ -403,9 +403,9 @@ TEST(LocationAllocationTest, FailedOperationsLeaveTheLocationAsItWas) {
   const IO::Location location(kLongPath);
   const IO::Name name("AnotherComponentLongerThanTheInlineText");
   auto unchanged = [&before](const IO::Location& work) {
-    EXPECT_TRUE(work.IsUsable());
-    EXPECT_EQ(Utf8(work.GetPathText()), before);
-    EXPECT_EQ(work.GetComponentCount(), 7u);
+    EXPECT_TRUE(IO::IsUsable(work));
+    EXPECT_EQ(Utf8(IO::GetPathText(work)), before);
+    EXPECT_EQ(IO::GetComponentCount(work), 7u);
   };
   for (const bool persistent : {false, true}) {
     HostTests::SweepAllocationFailures(persistent, [&] {
@@ -416,7 +416,7 @@ TEST(LocationAllocationTest, FailedOperationsLeaveTheLocationAsItWas) {
         unchanged(work);
         throw;
       }
-      EXPECT_EQ(work.GetComponentCount(), 8u);
+      EXPECT_EQ(IO::GetComponentCount(work), 8u);
     });
     HostTests::SweepAllocationFailures(persistent, [&] {
       IO::Location work(location);
@@ -426,7 +426,7 @@ TEST(LocationAllocationTest, FailedOperationsLeaveTheLocationAsItWas) {
         unchanged(work);
         throw;
       }
-      EXPECT_EQ(work.GetComponentCount(), 6u);
+      EXPECT_EQ(IO::GetComponentCount(work), 6u);
     });
   }
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LocationAccess.hpp"
 #include "VQRootTesting.hpp"
 #include "hostlibs/AllocationSweep.hpp"
 #include "hostlibs/HostTestSupport.hpp"
@@ -79,9 +80,9 @@ bool MatchesModel(const Root& root, const std::string& rest) {
 
   // The constructor takes the system's narrow encoding.
   const IO::Location location(HostTests::SystemNarrow(path).c_str());
-  EXPECT_TRUE(location.IsUsable());
-  EXPECT_EQ(Utf8(location.GetPathText()), Native(normal));
-  EXPECT_EQ(location.GetComponentCount(), components.size());
+  EXPECT_TRUE(IO::IsUsable(location));
+  EXPECT_EQ(Utf8(IO::GetPathText(location)), Native(normal));
+  EXPECT_EQ(IO::GetComponentCount(location), components.size());
   IO::Name name("untouched");
   const int result = location.GetLastLocalName(&name);
   if (components.empty()) {
@@ -137,7 +138,7 @@ TEST(PathNormalisationTest, ASourcePathAndItsFileNameNeedNoBlock) {
     const IO::Location location(path);
     EXPECT_EQ(location.GetLastLocalName(&name), 0);
     const IO::Location copy(location);
-    EXPECT_EQ(copy.GetComponentCount(), 7u);
+    EXPECT_EQ(IO::GetComponentCount(copy), 7u);
   }
   EXPECT_TRUE(VQTesting::StopMemoryRecording().empty());
 }
@@ -154,15 +155,15 @@ TEST(PathNormalisationTest, GrowingPastTheInlineRoomFailsCleanly) {
       try {
         ASSERT_EQ(work.AppendToLocal(name), 0);
       } catch (const VQ::OutOfMemoryException&) {
-        EXPECT_EQ(Utf8(work.GetPathText()), before);
-        EXPECT_EQ(work.GetComponentCount(), 1u);
+        EXPECT_EQ(Utf8(IO::GetPathText(work)), before);
+        EXPECT_EQ(IO::GetComponentCount(work), 1u);
         throw;
       }
-      EXPECT_EQ(Utf8(work.GetPathText()), Native("/" + folder + "/AComponentOfThirtyUnitsOrSo.cpp"));
+      EXPECT_EQ(Utf8(IO::GetPathText(work)), Native("/" + folder + "/AComponentOfThirtyUnitsOrSo.cpp"));
       const IO::Location copy(work);
       work.DeleteLastLocalName();
-      EXPECT_EQ(Utf8(work.GetPathText()), before);
-      EXPECT_EQ(copy.GetComponentCount(), 2u);
+      EXPECT_EQ(Utf8(IO::GetPathText(work)), before);
+      EXPECT_EQ(IO::GetComponentCount(copy), 2u);
     });
     EXPECT_GT(failures, 0u);
   }

@@ -24,11 +24,11 @@ std::vector<unsigned short> Units(std::u16string_view text) {
 
 UniString Make(std::u16string_view text) {
   const std::vector<unsigned short> units = Units(text);
-  return UniString(units.data(), static_cast<std::uint32_t>(units.size()));
+  return VQ::UniStringFromUnits(units.data(), static_cast<std::uint32_t>(units.size()));
 }
 
 std::vector<unsigned short> UnitsOf(const UniString& s) {
-  return std::vector<unsigned short>(s.GetData(), s.GetData() + s.GetLength());
+  return std::vector<unsigned short>(VQ::GetData(s), VQ::GetData(s) + VQ::GetLength(s));
 }
 
 std::string Utf8(const UniString& s) { return s.ToCStr(VQ_CHARCODE_UTF8).text; }
@@ -145,7 +145,7 @@ TEST_F(UniStringTest, EveryByteStringConvertsWithoutCrashing) {
         text.push_back(static_cast<char>(b));
       }
       const UniString s(text.c_str(), VQ_CHARCODE_UTF8);
-      ASSERT_LE(s.GetLength(), text.size());
+      ASSERT_LE(VQ::GetLength(s), text.size());
       const std::string back = Utf8(s);
       // What comes back is well-formed and reads the same again.
       ASSERT_EQ(UniString(back.c_str(), VQ_CHARCODE_UTF8), s);
@@ -164,10 +164,10 @@ TEST_F(UniStringTest, UnpairedSurrogatesGiveReplacementUtf8) {
       {{0xD83D, 0xD83D, 0xDE00}, "\xef\xbf\xbd\xf0\x9f\x98\x80"},
   };
   for (const auto& c : cases) {
-    const UniString s(c.units.data(), static_cast<std::uint32_t>(c.units.size()));
+    const UniString s = VQ::UniStringFromUnits(c.units.data(), static_cast<std::uint32_t>(c.units.size()));
     if (kSystemIsUtf8) {
       EXPECT_STREQ(
-          s.ToCStr(0, UniString::kWholeRange, VQ_CHARCODE_SYSTEM, UniString::ReplaceInvalid).text,
+          s.ToCStr(0, VQ::kWholeRange, VQ_CHARCODE_SYSTEM, UniString::ReplaceInvalid).text,
           c.utf8);
     }
     EXPECT_STREQ(s.ToCStr(VQ_CHARCODE_UTF8).text, c.utf8);
@@ -175,8 +175,8 @@ TEST_F(UniStringTest, UnpairedSurrogatesGiveReplacementUtf8) {
 }
 
 TEST_F(UniStringTest, NullTextsMakeEmptyStrings) {
-  EXPECT_TRUE(UniString(static_cast<const char*>(nullptr), VQ_CHARCODE_SYSTEM).IsEmpty());
-  EXPECT_TRUE(UniString(static_cast<const unsigned short*>(nullptr)).IsEmpty());
+  EXPECT_TRUE(VQ::IsEmpty(UniString(static_cast<const char*>(nullptr), VQ_CHARCODE_SYSTEM)));
+  EXPECT_TRUE(VQ::IsEmpty(UniString(static_cast<const unsigned short*>(nullptr))));
   const unsigned short zero[] = {'h', 'i', 0};
   EXPECT_EQ(UniString(zero), Make(u"hi"));
   EXPECT_STREQ(UniString().ToCStr(VQ_CHARCODE_UTF8).text, "");
@@ -184,7 +184,7 @@ TEST_F(UniStringTest, NullTextsMakeEmptyStrings) {
 
 TEST_F(UniStringTest, InlineUpToCapacityThenOneHeapBlock) {
   // By value (+): a DLL's class does not export its constexpr members for binding to a reference.
-  ASSERT_EQ(+UniString::kInlineCapacity, 28u);
+  ASSERT_EQ(+VQ::kUniStringInlineCapacity, 28u);
   for (std::size_t n : {std::size_t{27}, std::size_t{28}, std::size_t{29}}) {
     const std::string narrow(n, 'q');
     VQTesting::StartMemoryRecording();
@@ -192,7 +192,7 @@ TEST_F(UniStringTest, InlineUpToCapacityThenOneHeapBlock) {
       const UniString fromNarrow(narrow.c_str(), VQ_CHARCODE_SYSTEM);
       const UniString fromUnits = Make(Text(n));
       const UniString copy(fromUnits);
-      EXPECT_EQ(fromNarrow.GetLength(), n);
+      EXPECT_EQ(VQ::GetLength(fromNarrow), n);
       EXPECT_EQ(UnitsOf(copy), Units(Text(n)));
     }
     const std::vector<MemoryEvent> log = VQTesting::StopMemoryRecording();
@@ -217,7 +217,7 @@ TEST_F(UniStringTest, CopyMoveAndAssignAcrossStorageKinds) {
       UniString from = Make(b);
       moved = std::move(from);
       EXPECT_EQ(UnitsOf(moved), Units(b));
-      EXPECT_TRUE(from.IsEmpty());  // NOLINT: a moved-from string is left empty
+      EXPECT_TRUE(VQ::IsEmpty(from));  // NOLINT: a moved-from string is left empty
       from = moved;                 // a moved-from string is usable again
       EXPECT_EQ(from, moved);
 
@@ -239,7 +239,7 @@ TEST_F(UniStringTest, RangesClampToTheString) {
     std::uint32_t start, range;
     std::u16string_view expected;
   } cases[] = {
-      {0, UniString::kWholeRange, u"abcdef"}, {0, 0, u""},       {2, 3, u"cde"},
+      {0, VQ::kWholeRange, u"abcdef"}, {0, 0, u""},       {2, 3, u"cde"},
       {4, 100, u"ef"},                        {6, 1, u""},       {7, 1, u""},
       {0xFFFFFFFFu, 0xFFFFFFFFu, u""},        {5, 0xFFFFFFFFu, u"f"},
   };
@@ -256,7 +256,7 @@ TEST_F(UniStringTest, RangesClampToTheString) {
 
 TEST_F(UniStringTest, AppendGrowsAndAcceptsItself) {
   UniString s = Make(Text(20));
-  s.Append(s, 0, UniString::kWholeRange);  // inline -> heap with itself as source
+  s.Append(s, 0, VQ::kWholeRange);  // inline -> heap with itself as source
   EXPECT_EQ(UnitsOf(s), Units(Text(20) + Text(20)));
   s.Append(s, 10, 5);
   EXPECT_EQ(UnitsOf(s), Units(Text(20) + Text(20) + Text(20).substr(10, 5)));
@@ -264,7 +264,7 @@ TEST_F(UniStringTest, AppendGrowsAndAcceptsItself) {
   const UniString piece = Make(u"xyz");
   VQTesting::StartMemoryRecording();
   for (int i = 0; i < 100; ++i) {
-    s.Append(piece, 0, UniString::kWholeRange);
+    s.Append(piece, 0, VQ::kWholeRange);
     expected += u"xyz";
   }
   EXPECT_LT(AllocationsIn(VQTesting::StopMemoryRecording()), 10u);  // geometric growth
@@ -293,7 +293,7 @@ TEST_F(UniStringTest, ConcatenationBuildsWithOneAllocation) {
 TEST_F(UniStringTest, ConcatenationRejectsMoreThanEightParts) {
   const UniString x = Make(u"x");
   const UniString eight = x + x + x + x + x + x + x + x;
-  EXPECT_EQ(eight.GetLength(), 8u);
+  EXPECT_EQ(VQ::GetLength(eight), 8u);
   EXPECT_THROW(x + x + x + x + x + x + x + x + x, std::length_error);
   EXPECT_THROW(x + x + x + x + x + x + x + x + "y", std::length_error);
 }
@@ -311,8 +311,8 @@ TEST_F(UniStringTest, PrintfFwdInsertsFieldsLiterally) {
   // Nothing but %T is special in the format itself.
   EXPECT_EQ(UnitsOf(UniString::PrintfFwd(SystemNarrow("100%% %s %d caf\xc3\xa9 %").c_str())),
             Units(u"100%% %s %d caf\u00e9 %"));
-  EXPECT_TRUE(UniString::PrintfFwd("").IsEmpty());
-  EXPECT_TRUE(UniString::PrintfFwd(nullptr).IsEmpty());
+  EXPECT_TRUE(VQ::IsEmpty(UniString::PrintfFwd("")));
+  EXPECT_TRUE(VQ::IsEmpty(UniString::PrintfFwd(nullptr)));
 
   const UniString longField = Make(Text(60));
   VQTesting::StartMemoryRecording();
@@ -389,12 +389,12 @@ TEST_F(UniStringTest, AllocationFailuresLeaveStringsUnchanged) {
   EXPECT_EQ(UnitsOf(target), Units(u"short"));
 
   VQTesting::FailAllocationAfter(0);
-  EXPECT_THROW(target.Append(longText, 0, UniString::kWholeRange), VQ::OutOfMemoryException);
+  EXPECT_THROW(target.Append(longText, 0, VQ::kWholeRange), VQ::OutOfMemoryException);
   EXPECT_EQ(UnitsOf(target), Units(u"short"));
 
   UniString heap = Make(Text(30));
   VQTesting::FailAllocationAfter(0);
-  EXPECT_THROW(heap.Append(longText, 0, UniString::kWholeRange), VQ::OutOfMemoryException);
+  EXPECT_THROW(heap.Append(longText, 0, VQ::kWholeRange), VQ::OutOfMemoryException);
   EXPECT_EQ(UnitsOf(heap), Units(Text(30)));
 
   VQTesting::FailAllocationAfter(0);
@@ -412,7 +412,7 @@ TEST_F(UniStringTest, AllocationFailuresLeaveStringsUnchanged) {
   // Inline texts never allocate, so an armed fault does not touch them.
   VQTesting::FailAllocationAfter(0, true);
   UniString small = Make(u"abc");
-  small.Append(small, 0, UniString::kWholeRange);
+  small.Append(small, 0, VQ::kWholeRange);
   EXPECT_EQ(UnitsOf(small), Units(u"abcabc"));
 }
 

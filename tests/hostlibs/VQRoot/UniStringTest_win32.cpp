@@ -75,7 +75,7 @@ TEST_F(AnsiTextTest, LookAlikesOfSeparatorsNeverBecomeSeparators) {
   EXPECT_EQ(narrow.find('\\'), std::string::npos) << narrow;
   EXPECT_EQ(narrow.size(), 11u) << narrow;  // one default character each
   const std::string range =
-      text.ToCStr(0, UniString::kWholeRange, VQ_CHARCODE_SYSTEM, UniString::ReplaceInvalid).text;
+      text.ToCStr(0, VQ::kWholeRange, VQ_CHARCODE_SYSTEM, UniString::ReplaceInvalid).text;
   EXPECT_EQ(range, narrow);
 }
 

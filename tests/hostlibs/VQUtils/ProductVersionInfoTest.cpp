@@ -122,7 +122,7 @@ TEST_F(ProductVersionInfoTest, TextsAreTakenAsTheyStand) {
   const SU::ProductVersionInfo info(FileLocation());
   EXPECT_EQ(info.GetCodeName(), HostTests::Utf16("R\xc3\xa9vit \xe6\x97\xa5\xe6\x9c\xac "
                                                  "\xf0\x9f\x8f\x97"));
-  EXPECT_EQ(info.GetCodeName().GetLength(), 11u);  // the last character is a surrogate pair
+  EXPECT_EQ(VQ::GetLength(info.GetCodeName()), 11u);  // the last character is a surrogate pair
   EXPECT_EQ(Utf8(info.GetVQProductType()), "  spaced \t");
   EXPECT_EQ(Utf8(info.GetVQLanguageCode()), "a&b<c\xe2\x82\xac");
   EXPECT_EQ(Utf8(info.GetShortVersionString()), "../x");

@@ -1,0 +1,105 @@
+// How this InputOutput lays out an IO::Location inside the object, and what our other
+// host libraries and the tests may do with locations and names beyond the host
+// interface: read a location's path text, whether it is usable and how many components
+// it has; ask whether a name is valid. Not part of the interface the module is written
+// against (src/host/InputOutput.hpp): the target InputOutputAccess gives it to VQUtils
+// and, through the control surface, to tests.
+#pragma once
+
+#include <cstdint>
+#include <new>
+
+#include "UniStringAccess.hpp"
+#include "host/InputOutput.hpp"
+
+namespace IO {
+
+// The path as UTF-16 with the platform's separator; empty for an unusable location.
+IO_API VQ::UniString GetPathText(const Location& location);
+IO_API bool IsUsable(const Location& location) noexcept;
+IO_API std::uint32_t GetComponentCount(const Location& location) noexcept;
+IO_API bool IsValidName(const Name& name) noexcept;
+
+namespace Detail {
+
+// A location's text: up to kInlineUnits units inside the object, so that a location
+// made from a typical source or document path allocates nothing; longer texts in one
+// block from VQ::MemoryManager. Not zero-terminated.
+class LocationText {
+public:
+  static constexpr std::uint32_t kInlineUnits = 124;
+
+  LocationText() noexcept : length_(0), capacity_(kInlineUnits) {}
+  LocationText(const LocationText& other);
+  LocationText(LocationText&& other) noexcept;  // leaves other empty
+  LocationText& operator=(const LocationText& other);
+  LocationText& operator=(LocationText&& other) noexcept;  // leaves other empty
+  ~LocationText();
+
+  const unsigned short* GetData() const noexcept {
+    return capacity_ <= kInlineUnits ? inline_ : heap_;
+  }
+  std::uint32_t GetLength() const noexcept { return length_; }
+  bool IsEmpty() const noexcept { return length_ == 0; }
+  // Lengthens the text by `count` units, for the caller to write, and returns the
+  // first of them. Throws before anything changes when the room cannot be had.
+  unsigned short* Extend(std::uint32_t count);
+  // Keeps the first `length` units (at most the length).
+  void Truncate(std::uint32_t length) noexcept { length_ = length; }
+
+private:
+  std::uint32_t length_;
+  std::uint32_t capacity_;  // kInlineUnits or less: the text is in inline_
+  union {
+    unsigned short inline_[kInlineUnits];
+    unsigned short* heap_;
+  };
+};
+
+// What an IO::Location holds in its storage. The root ("", "/", "C:", "C:/",
+// "//server/" or "//server/share/"; always '/' inside), then the components joined by
+// '/'. Components are never empty, never "." and hold no separator, so the text splits
+// back unambiguously. rootLength_ units of path_ form the root. An unusable location
+// holds no text.
+struct LocationRep {
+  LocationRep() noexcept : path_(), rootLength_(0), usable_(true) {}
+  explicit LocationRep(const char* path);
+  LocationRep(const LocationRep& other);
+  LocationRep(LocationRep&& other) noexcept;
+  LocationRep& operator=(const LocationRep& other);
+  LocationRep& operator=(LocationRep&& other) noexcept;
+  ~LocationRep();
+
+  int AppendToLocal(const Name& name);
+  int DeleteLastLocalName();
+  int GetLastLocalName(Name* name) const;
+  int ToPath(CString<256>* buffer, VQCharCode code) const;
+  VQ::UniString GetPathText() const;
+  std::uint32_t GetComponentCount() const noexcept;
+
+  // Replaces the content with the parsed form of a UTF-16 path text.
+  void AssignPathText(const VQ::UniString& text);
+  void MakeUnusable() noexcept;
+  bool HasComponents() const noexcept { return path_.GetLength() > rootLength_; }
+  // Index of the last component's first unit; only meaningful with components.
+  std::uint32_t LastComponentStart() const noexcept;
+
+  LocationText path_;
+  std::uint32_t rootLength_;
+  bool usable_;
+};
+
+static_assert(sizeof(LocationRep) == sizeof(Location) && alignof(LocationRep) == alignof(Location),
+              "a Location's storage holds exactly its representation");
+
+// Each constructor of Location makes the representation in the object's storage; these
+// reach it. (A Location is standard-layout with the storage as its only member.)
+inline LocationRep& Rep(Location& location) noexcept {
+  return *std::launder(reinterpret_cast<LocationRep*>(&location));
+}
+inline const LocationRep& Rep(const Location& location) noexcept {
+  return *std::launder(reinterpret_cast<const LocationRep*>(&location));
+}
+
+}  // namespace Detail
+}  // namespace IO

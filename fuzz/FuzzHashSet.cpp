@@ -34,12 +34,12 @@ constexpr std::size_t kMaxSteps = 300;
 constexpr std::uint32_t kMaxRehash = 400;
 
 std::u16string UnitsOf(const UniString& s) {
-  return std::u16string(reinterpret_cast<const char16_t*>(s.GetData()), s.GetLength());
+  return std::u16string(reinterpret_cast<const char16_t*>(VQ::GetData(s)), VQ::GetLength(s));
 }
 
 UniString FromUnits(const std::u16string& units) {
-  return UniString(reinterpret_cast<const unsigned short*>(units.data()),
-                   static_cast<std::uint32_t>(units.size()));
+  return VQ::UniStringFromUnits(reinterpret_cast<const unsigned short*>(units.data()),
+                                static_cast<std::uint32_t>(units.size()));
 }
 
 // Length 0 to 3 from the low two bits, then two bits per unit.

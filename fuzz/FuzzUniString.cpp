@@ -29,7 +29,7 @@ namespace {
 using VQ::UniString;
 
 std::u16string UnitsOf(const UniString& s) {
-  return std::u16string(reinterpret_cast<const char16_t*>(s.GetData()), s.GetLength());
+  return std::u16string(reinterpret_cast<const char16_t*>(VQ::GetData(s)), VQ::GetLength(s));
 }
 
 std::string Narrow(const UniString& s) { return std::string(s.ToCStr(VQ_CHARCODE_UTF8).text); }
@@ -48,7 +48,7 @@ void CheckNarrowForms(const UniString& s, std::uint32_t start, std::uint32_t ran
   const UniString piece(s, start, range);
   FUZZ_CHECK(std::strcmp(part.text, Narrow(piece).c_str()) == 0);
   // The copy is clamped to the string.
-  const std::uint32_t length = s.GetLength();
+  const std::uint32_t length = VQ::GetLength(s);
   const std::uint32_t from = start < length ? start : length;
   const std::uint32_t count = range < length - from ? range : length - from;
   FUZZ_CHECK(UnitsOf(piece) == UnitsOf(s).substr(from, count));
@@ -100,23 +100,23 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
     utf8::utf8to16(text.begin(), text.end(), std::back_inserter(reference));
     FUZZ_CHECK(UnitsOf(s) == reference);
   }
-  FUZZ_CHECK(s.GetLength() <= text.size());
+  FUZZ_CHECK(VQ::GetLength(s) <= text.size());
   // Code 0 is UTF-8 here as well.
   CheckSame(s, UniString(text.c_str(), VQ_CHARCODE_SYSTEM));
 
   FuzzedDataProvider provider(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size());
-  const std::uint32_t start = provider.ConsumeIntegralInRange<std::uint32_t>(0, s.GetLength() + 2);
+  const std::uint32_t start = provider.ConsumeIntegralInRange<std::uint32_t>(0, VQ::GetLength(s) + 2);
   const std::uint32_t range = provider.ConsumeBool()
                                   ? VQ::kWholeRange
-                                  : provider.ConsumeIntegralInRange<std::uint32_t>(0, s.GetLength() + 2);
+                                  : provider.ConsumeIntegralInRange<std::uint32_t>(0, VQ::GetLength(s) + 2);
   CheckNarrowForms(s, start, range);
 
   // Raw UTF-16, unpaired surrogates included.
   const std::string unitBytes = provider.ConsumeRandomLengthString(256);
   std::vector<unsigned short> units(unitBytes.size() / 2);
   if (!units.empty()) std::memcpy(units.data(), unitBytes.data(), units.size() * 2);
-  const UniString raw(units.data(), static_cast<std::uint32_t>(units.size()));
-  FUZZ_CHECK(raw.GetLength() == units.size());
+  const UniString raw = VQ::UniStringFromUnits(units.data(), static_cast<std::uint32_t>(units.size()));
+  FUZZ_CHECK(VQ::GetLength(raw) == units.size());
   CheckNarrowForms(raw, start, range);
   {
     std::vector<unsigned short> terminated(units);
@@ -156,7 +156,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   CheckSame(UniString(s, 0, VQ::kWholeRange), s);
   UniString moved(std::move(copy));
   CheckSame(moved, s);
-  FUZZ_CHECK(copy.IsEmpty());  // NOLINT: a moved-from string is left empty
+  FUZZ_CHECK(VQ::IsEmpty(copy));  // NOLINT: a moved-from string is left empty
   copy = raw;
   CheckSame(copy, raw);
   copy = std::move(moved);

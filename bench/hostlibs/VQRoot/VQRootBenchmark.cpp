@@ -23,7 +23,7 @@ void StringFromNarrow(benchmark::State& state) {
   const std::string text(static_cast<std::size_t>(state.range(0)), 'p');
   for (auto _ : state) {
     VQ::UniString s(text.c_str(), VQ_CHARCODE_SYSTEM);
-    benchmark::DoNotOptimize(s.GetData());
+    benchmark::DoNotOptimize(VQ::GetData(s));
   }
 }
 BENCHMARK(StringFromNarrow)->Arg(20)->Arg(200);
@@ -33,7 +33,7 @@ void StringFromNonAsciiNarrow(benchmark::State& state) {
   while (text.size() < 200) text += "caf\xc3\xa9 \xe2\x82\xac ";
   for (auto _ : state) {
     VQ::UniString s(text.c_str(), VQ_CHARCODE_UTF8);
-    benchmark::DoNotOptimize(s.GetData());
+    benchmark::DoNotOptimize(VQ::GetData(s));
   }
 }
 BENCHMARK(StringFromNonAsciiNarrow);
@@ -43,7 +43,7 @@ void ConcatenateThree(benchmark::State& state) {
   const VQ::UniString line("1234", VQ_CHARCODE_SYSTEM);
   for (auto _ : state) {
     VQ::UniString key = path + line + ":";
-    benchmark::DoNotOptimize(key.GetData());
+    benchmark::DoNotOptimize(VQ::GetData(key));
   }
 }
 BENCHMARK(ConcatenateThree);

@@ -180,7 +180,7 @@ TEST(LocationTest, NameValidity) {
   const char* windowsInvalid[] = {"C:", "27.0:x", "a*", "a?", "a|b", "a<b", "a>b", "a\"b",
                                   "a\tb", "...", "a.", "a ", "CON", "nul", "Aux.txt", "com1",
                                   "LPT9.log"};
-  for (const char* text : windowsInvalid) EXPECT_FALSE(IO::Name(text).IsValid()) << text;
+  for (const char* text : windowsInvalid) EXPECT_FALSE(IO::IsValidName(IO::Name(text))) << text;
 #else
   const char* posixValid[] = {"C:", "27.0:x", "a*", "a|b", "...", "a.", "a ", "CON"};
   for (const char* text : posixValid) EXPECT_TRUE(IO::IsValidName(IO::Name(text))) << text;

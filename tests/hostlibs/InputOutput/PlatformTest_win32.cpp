@@ -81,7 +81,7 @@ TEST(WindowsFileSystemTest, ExecutableFileIsTheRunningProgram) {
   const DWORD length = ::GetModuleFileNameW(nullptr, self.data(), 32768);
   ASSERT_GT(length, 0u);
   const IO::Location location = Special(IO::FileSystem::ExecutableFile);
-  EXPECT_EQ(Utf8(location.GetPathText()), Utf8Of(std::wstring(self.data(), length)));
+  EXPECT_EQ(Utf8(IO::GetPathText(location)), Utf8Of(std::wstring(self.data(), length)));
   EXPECT_EQ(PathOf(location), Utf8Of(std::wstring(self.data(), length)));
 }
 
@@ -93,7 +93,7 @@ TEST(WindowsFileSystemTest, UserDataFolderIsTheLocalAppDataKnownFolder) {
   ASSERT_EQ(::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder), S_OK);
   const std::wstring expected(folder);
   ::CoTaskMemFree(folder);
-  EXPECT_EQ(Utf8(Special(IO::FileSystem::UserDataFolder).GetPathText()), Utf8Of(expected));
+  EXPECT_EQ(Utf8(IO::GetPathText(Special(IO::FileSystem::UserDataFolder))), Utf8Of(expected));
 }
 
 TEST(WindowsFileSystemTest, OverridesAreReadAsUtf16) {

@@ -15,7 +15,7 @@ namespace {
 using VQ::UniString;
 
 std::vector<unsigned short> UnitsOf(const UniString& s) {
-  return std::vector<unsigned short>(s.GetData(), s.GetData() + s.GetLength());
+  return std::vector<unsigned short>(VQ::GetData(s), VQ::GetData(s) + VQ::GetLength(s));
 }
 
 std::vector<unsigned short> UnitsOf(const std::wstring& s) {
@@ -24,7 +24,7 @@ std::vector<unsigned short> UnitsOf(const std::wstring& s) {
 
 UniString Make(const std::wstring& text) {
   const std::vector<unsigned short> units = UnitsOf(text);
-  return UniString(units.data(), static_cast<std::uint32_t>(units.size()));
+  return VQ::UniStringFromUnits(units.data(), static_cast<std::uint32_t>(units.size()));
 }
 
 // The ANSI form of a text by the system, or empty when the code page cannot hold all of it.
@@ -88,7 +88,7 @@ TEST_F(AnsiTextTest, WhatTheCodePageLacksBecomesOneDefaultCharacterEach) {
   EXPECT_LE(narrow.size(), 5u) << narrow;  // a surrogate pair is one or two of them
   // Unpaired surrogates too; their UTF-8 form is U+FFFD.
   const unsigned short lone[] = {'a', 0xD800, 'b'};
-  const UniString unpaired(lone, 3);
+  const UniString unpaired = VQ::UniStringFromUnits(lone, 3);
   EXPECT_EQ(std::string(unpaired.ToCStr(VQ_CHARCODE_SYSTEM).text).size(), 3u);
   EXPECT_STREQ(unpaired.ToCStr(VQ_CHARCODE_UTF8).text, "a\xef\xbf\xbd" "b");
 }

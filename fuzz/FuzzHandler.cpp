@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "FuzzSupport.hpp"
+#include "TD_RootTesting.hpp"
 #include "VQRootTesting.hpp"
 #include "assert_filter/IgnoreList.hpp"
 #include "assert_filter/OverrideODAAssertHandler.hpp"

@@ -1,8 +1,9 @@
-#include "host/TD_Root.hpp"
+#include "OdAssert.hpp"
 
 #include <atomic>
 
 #include "AssertRuntime.hpp"
+#include "host/TD_Root.hpp"
 
 namespace ODA {
 

@@ -1,6 +1,7 @@
 // Control surface of the TD_Root stand-in, for tests only.
 #pragma once
 
+#include "OdAssert.hpp"
 #include "host/TD_Root.hpp"
 
 namespace ODATesting {

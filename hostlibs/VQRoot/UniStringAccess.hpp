@@ -65,6 +65,11 @@ inline const unsigned short* GetData(const UniString& string) noexcept {
 // A string of `length` units copied from `units` (null: empty).
 VQROOT_API UniString UniStringFromUnits(const unsigned short* units, std::uint32_t length);
 
+// Extends a join by a string (the interface extends joins by narrow text only). Throws
+// std::length_error beyond 8 parts.
+VQROOT_API UniString::Concatenation operator+(const UniString::Concatenation& left,
+                                              const UniString& right);
+
 inline bool operator!=(const UniString& left, const UniString& right) noexcept {
   return !(left == right);
 }

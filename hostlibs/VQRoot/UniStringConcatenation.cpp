@@ -62,11 +62,11 @@ UniString::Concatenation UniString::Concatenation::operator+(const char* right) 
   return result;
 }
 
-UniString::Concatenation UniString::Concatenation::operator+(const UniString& right) const {
-  if (Rep(*this).count_ == ConcatenationRep::kMaxParts) {
+UniString::Concatenation operator+(const UniString::Concatenation& left, const UniString& right) {
+  if (Rep(left).count_ == ConcatenationRep::kMaxParts) {
     throw std::length_error("VQ::UniString::Concatenation: too many parts");
   }
-  Concatenation result(*this);
+  UniString::Concatenation result(left);
   ConcatenationRep& parts = Rep(result);
   parts.parts_[parts.count_++] = ConcatenationRep::Part{&right, nullptr};
   return result;

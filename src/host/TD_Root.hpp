@@ -11,7 +11,4 @@ typedef void (*OdAssertFuncPtr)(const char* expression, const char* fileName, in
 // assertion on standard error) and returns the one installed before.
 TD_ROOT_API OdAssertFuncPtr odSetAssertFunc(OdAssertFuncPtr assertFunc);
 
-// Raises an assertion: calls the installed callback.
-TD_ROOT_API void OdAssert(const char* expression, const char* fileName, int lineNumber);
-
 #endif  // HOST_TD_ROOT_HPP

@@ -131,7 +131,6 @@ public:
   // Extends the join by narrow text (character code 0). Throws std::length_error
   // beyond the library's limit of parts (at least 8).
   Concatenation operator+(const char* right) const;
-  Concatenation operator+(const UniString& right) const;
 
 private:
   alignas(8) unsigned char storage_[136];

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TD_RootTesting.hpp"
 #include "VQRootTesting.hpp"
 #include "host/TD_Root.hpp"
 

@@ -11,7 +11,7 @@ if(_config STREQUAL "")
 endif()
 set(_sdk_headers host/Export.hpp host/InputOutput.hpp host/TD_Root.hpp host/VQRoot.hpp
     host/VQUtils.hpp InputOutputCodes.hpp InputOutputTesting.hpp LocationAccess.hpp
-    TD_RootTesting.hpp UniStringAccess.hpp VQRootTesting.hpp VQUtilsTesting.hpp)
+    OdAssert.hpp TD_RootTesting.hpp UniStringAccess.hpp VQRootTesting.hpp VQUtilsTesting.hpp)
 list(TRANSFORM _sdk_headers PREPEND include/IOCommonHostSDK/)
 set(_hostlibs VQRoot InputOutput VQUtils TD_Root)
 set(Development_files

@@ -22,6 +22,7 @@
 #include "ModuleLoader.hpp"
 #include "ReporterSettings.hpp"
 #include "StandardOutput.hpp"
+#include "TD_RootTesting.hpp"
 #include "VersionFileReport.hpp"
 #include "host/TD_Root.hpp"
 #include "host/VQRoot.hpp"

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "TD_RootTesting.hpp"
 #include "VQRootTesting.hpp"
 #include "assert_filter/OverrideODAAssertHandler.hpp"
 #include "bug_report/SetupVQBugReport.hpp"

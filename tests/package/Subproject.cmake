@@ -1,0 +1,20 @@
+# The repository as a subproject (FetchContent): it configures from a product's build,
+# with its tests, benchmarks and fuzzers off since it is not the top-level project.
+include(${CMAKE_CURRENT_LIST_DIR}/PackageCase.cmake)
+
+set(_build "${SCRATCH}/subproject-build")
+configure_nested("${CMAKE_CURRENT_LIST_DIR}/subproject" "${_build}" "-DIOCOMMON_SOURCE=${SOURCE_DIR}")
+file(STRINGS "${_build}/CMakeCache.txt" _cache REGEX "^IOCOMMON_BUILD_(TESTS|BENCHMARKS|FUZZERS):")
+foreach(_entry IN LISTS _cache)
+  if(NOT _entry MATCHES ":BOOL=OFF$")
+    fail("as a subproject: ${_entry}")
+  endif()
+endforeach()
+list(LENGTH _cache _count)
+if(NOT _count EQUAL 3)
+  fail("as a subproject, the cache holds ${_cache}")
+endif()
+if(EXISTS "${_build}/_deps/iocommon-build/CTestTestfile.cmake")
+  fail("as a subproject, the repository registered tests")
+endif()
+message(STATUS "the repository configures as a subproject, with its tests off")

@@ -68,10 +68,10 @@ std::int32_t Open(const Location& at, Folder::OnNotFound onNotFound) {
 
 // What a Folder holds in its storage: its location.
 Location& LocationOf(unsigned char* storage) noexcept {
-  return *std::launder(reinterpret_cast<Location*>(storage));
+  return *reinterpret_cast<Location*>(storage);
 }
 const Location& LocationOf(const unsigned char* storage) noexcept {
-  return *std::launder(reinterpret_cast<const Location*>(storage));
+  return *reinterpret_cast<const Location*>(storage);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <utility>
 

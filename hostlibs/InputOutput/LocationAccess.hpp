@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <new>
 
 #include "UniStringAccess.hpp"
 #include "host/InputOutput.hpp"
@@ -93,12 +92,13 @@ static_assert(sizeof(LocationRep) == sizeof(Location) && alignof(LocationRep) ==
               "a Location's storage holds exactly its representation");
 
 // Each constructor of Location makes the representation in the object's storage; these
-// reach it. (A Location is standard-layout with the storage as its only member.)
+// reach it, as VQ::Detail::Rep reaches a string's (UniStringAccess.hpp says why without
+// std::launder).
 inline LocationRep& Rep(Location& location) noexcept {
-  return *std::launder(reinterpret_cast<LocationRep*>(&location));
+  return *reinterpret_cast<LocationRep*>(&location);
 }
 inline const LocationRep& Rep(const Location& location) noexcept {
-  return *std::launder(reinterpret_cast<const LocationRep*>(&location));
+  return *reinterpret_cast<const LocationRep*>(&location);
 }
 
 }  // namespace Detail

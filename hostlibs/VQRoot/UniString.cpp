@@ -6,6 +6,7 @@
 // length_ <= capacity_. Every operation that may allocate does so before touching the
 // object, so a failure leaves it as it was.
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "UniStringStorage.hpp"

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <new>
 
 #include "host/VQRoot.hpp"
 
@@ -36,13 +35,16 @@ static_assert(sizeof(UniStringRep) == sizeof(UniString) &&
                   alignof(UniStringRep) == alignof(UniString),
               "a UniString's storage holds exactly its representation");
 
-// Each constructor of UniString makes the representation in the object's storage; these
-// reach it. (A UniString is standard-layout with the storage as its only member.)
+// Each constructor of UniString makes the representation in the object's storage (at the
+// object's address: a UniString is standard-layout with the storage as its only member);
+// these reach it. Not through std::launder: GCC keeps nothing it knows about the object
+// across it, which costs the assertion handler's ignored path about a tenth of its time
+// (bench_assert_filter), and these are the only ways to the representation.
 inline UniStringRep& Rep(UniString& string) noexcept {
-  return *std::launder(reinterpret_cast<UniStringRep*>(&string));
+  return *reinterpret_cast<UniStringRep*>(&string);
 }
 inline const UniStringRep& Rep(const UniString& string) noexcept {
-  return *std::launder(reinterpret_cast<const UniStringRep*>(&string));
+  return *reinterpret_cast<const UniStringRep*>(&string);
 }
 
 }  // namespace Detail

@@ -28,10 +28,10 @@ static_assert(sizeof(ConcatenationRep) == sizeof(UniString::Concatenation) &&
               "a Concatenation's storage holds exactly its representation");
 
 ConcatenationRep& Rep(UniString::Concatenation& join) noexcept {
-  return *std::launder(reinterpret_cast<ConcatenationRep*>(&join));
+  return *reinterpret_cast<ConcatenationRep*>(&join);
 }
 const ConcatenationRep& Rep(const UniString::Concatenation& join) noexcept {
-  return *std::launder(reinterpret_cast<const ConcatenationRep*>(&join));
+  return *reinterpret_cast<const ConcatenationRep*>(&join);
 }
 
 }  // namespace

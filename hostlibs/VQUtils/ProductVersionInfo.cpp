@@ -42,7 +42,7 @@ static_assert(sizeof(VersionInfoRep) == sizeof(ProductVersionInfo) &&
               "a ProductVersionInfo's storage holds exactly its values");
 
 const VersionInfoRep& Rep(const ProductVersionInfo& info) noexcept {
-  return *std::launder(reinterpret_cast<const VersionInfoRep*>(&info));
+  return *reinterpret_cast<const VersionInfoRep*>(&info);
 }
 
 // Every way of failing below leaves the empty values: the caller is never told.
@@ -82,7 +82,7 @@ ProductVersionInfo::ProductVersionInfo(const IO::Location& file) {
 }
 
 ProductVersionInfo::~ProductVersionInfo() {
-  std::launder(reinterpret_cast<VersionInfoRep*>(storage_))->~VersionInfoRep();
+  reinterpret_cast<VersionInfoRep*>(storage_)->~VersionInfoRep();
 }
 
 VQ::UniString ProductVersionInfo::GetCodeName() const { return Rep(*this).codeName_; }

@@ -9,6 +9,7 @@
 
 #include "ManagedArray.hpp"
 #include "Platform.hpp"
+#include "UniStringAccess.hpp"
 
 namespace IO {
 namespace Platform {
@@ -89,7 +90,7 @@ Source EnvironmentText(const char* name, VQ::UniString* value) {
 }
 
 bool IsAbsolutePath(const VQ::UniString& path) noexcept {
-  return path.GetLength() > 0 && path.GetData()[0] == '/';
+  return VQ::GetLength(path) > 0 && VQ::GetData(path)[0] == '/';
 }
 
 }  // namespace Platform

@@ -273,8 +273,8 @@ Source EnvironmentText(const char* name, VQ::UniString* value) {
 }
 
 bool IsAbsolutePath(const VQ::UniString& path) noexcept {
-  const unsigned short* units = path.GetData();
-  const std::uint32_t length = path.GetLength();
+  const unsigned short* units = VQ::GetData(path);
+  const std::uint32_t length = VQ::GetLength(path);
   const bool letter = length >= 1 && ((units[0] >= 'A' && units[0] <= 'Z') ||
                                       (units[0] >= 'a' && units[0] <= 'z'));
   if (letter && length >= 3 && units[1] == ':' && IsSeparator(units[2])) return true;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "LocationAccess.hpp"
 #include "host/VQUtils.hpp"
 
 namespace SUTesting {

@@ -19,7 +19,7 @@ IO::Location VersionFileLocation() {
 }
 
 std::optional<std::string> PathText(const IO::Location& location) {
-  if (!location.IsUsable()) return std::nullopt;
+  if (!IO::IsUsable(location)) return std::nullopt;
   IO::CString<256> buffer;
   buffer.inlineBuffer[0] = '\0';
   buffer.heapBlock = nullptr;
@@ -39,9 +39,9 @@ std::optional<std::string> PathText(const IO::Location& location) {
 
 // A file that could not be used gives the version object's empty values.
 bool HasVersionValues(const SU::ProductVersionInfo& version) {
-  return !version.GetCodeName().IsEmpty() || !version.GetVQProductType().IsEmpty() ||
-         !version.GetVQLanguageCode().IsEmpty() || !version.GetShortVersionString().IsEmpty() ||
-         !version.GetInternalProjectName().IsEmpty() || version.GetBuildNum() != 0 ||
+  return !VQ::IsEmpty(version.GetCodeName()) || !VQ::IsEmpty(version.GetVQProductType()) ||
+         !VQ::IsEmpty(version.GetVQLanguageCode()) || !VQ::IsEmpty(version.GetShortVersionString()) ||
+         !VQ::IsEmpty(version.GetInternalProjectName()) || version.GetBuildNum() != 0 ||
          version.GetProjectBuildNum() != 0 || version.IsPrivateBuild();
 }
 

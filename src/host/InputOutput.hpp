@@ -25,8 +25,7 @@ struct CString {
   }
 };
 
-// One path component. A text holding a separator ('/' or '\\'), a NUL, or equal to "."
-// or ".." is not a valid name.
+// One path component.
 class IO_API Name {
 public:
   Name() noexcept;
@@ -40,18 +39,12 @@ public:
   VQ::UniString text;
 };
 
-// A file-system location: an optional root and a sequence of components. A location
-// that was given an invalid component is unusable: every later operation on it fails
-// and a folder on it is not usable. The object holds its representation itself (264
-// bytes, 8-byte aligned); its layout is the library's.
+// A file-system location. The object holds its representation itself (264 bytes,
+// 8-byte aligned); its layout is the library's.
 class IO_API Location {
 public:
   Location() noexcept;
-  // Both '/' and '\\' separate components, on every platform; repeated separators
-  // collapse. Roots: a leading separator, "X:" (with or without a separator after it),
-  // or two leading separators before a server and share. Empty and "." components are
-  // dropped; ".." stays a component and resolves nothing (a Folder refuses it). The
-  // text is in the system's narrow encoding; null gives an empty location.
+  // From a path in the system's narrow encoding.
   explicit Location(const char* path);
   Location(const Location& other);
   Location(Location&& other) noexcept;
@@ -63,18 +56,16 @@ public:
   int AppendToLocal(const Name& name);
   int DeleteLastLocalName();
   int GetLastLocalName(Name* name) const;
-  // Writes the path in the given character code into buffer. A path that does not fit
-  // the inline buffer (including its terminator) goes into a heap block in
-  // buffer->heapBlock, to be released with BMKillPtr. 0 on success.
+  // Writes the path in the given character code into buffer, maybe into a heap block
+  // (released with BMKillPtr). 0 on success.
   int ToPath(CString<256>* buffer, VQCharCode code) const;
 
 private:
   alignas(8) unsigned char storage_[264];
 };
 
-// A folder at a location. Constructing it looks the folder up and, for not-found
-// behaviour 1, creates it with its missing parents (owner-only permissions). A location
-// holding a ".." component is refused, never resolved.
+// A folder at a location, looked up (and, as the not-found behaviour says, created) when
+// constructed.
 class IO_API Folder {
 public:
   enum OnNotFound : int {
@@ -89,7 +80,7 @@ public:
 
   Location GetLocation() const;
 
-  // Read directly by callers: 0 only for an existing, writable directory.
+  // Read directly by callers: 0 means the folder can be used.
   std::int32_t status;
 
 private:
@@ -103,9 +94,7 @@ public:
     UserDataFolder = 17,
   };
 
-  // Fills *location; 0 on success. On failure *location is left unusable, so nothing
-  // can be named under it. The environment variables IO_SPECIAL_LOCATION_3 and
-  // IO_SPECIAL_LOCATION_17 override the two locations.
+  // Fills *location; 0 on success.
   int GetSpecialLocation(SpecLocId id, Location* location) const;
 };
 

@@ -13,8 +13,8 @@
 
 #include "host/Export.hpp"
 
-// Character codes for narrow text. 0 is the system's narrow encoding (UTF-8 on Linux,
-// the ANSI code page on Windows); 99 is UTF-8 everywhere.
+// Character codes for narrow text. The module passes 0 and 99; what each means is the
+// library's (docs/host-libraries.md says what ours do).
 enum VQCharCode : int {
   VQ_CHARCODE_SYSTEM = 0,
   VQ_CHARCODE_UTF8 = 99,
@@ -87,8 +87,7 @@ public:
   // Appends [start, start + range) of source, clamped to its length.
   void Append(const UniString& source, std::uint32_t start, std::uint32_t range);
 
-  // Narrow text of the whole string. Character codes other than 0 and 99 throw
-  // std::invalid_argument (also in the constructor from narrow text).
+  // Narrow text of the whole string.
   CStr ToCStr(VQCharCode code) const;
   // Narrow text of [start, start + range).
   CStr ToCStr(std::uint32_t start, std::uint32_t range, VQCharCode code,
@@ -96,12 +95,11 @@ public:
 
   // Handle for one "%T" of PrintfFwd. Valid while this string lives.
   const void* ToPrintf() const noexcept;
-  // The format (character code 0) with each "%T" replaced by the string whose
-  // ToPrintf handle is the next argument. Nothing else in the format is special, and
-  // an inserted text is never scanned again. A null handle inserts nothing.
+  // The format with each "%T" replaced by the string whose ToPrintf handle is the next
+  // argument.
   static UniString PrintfFwd(const char* format, ...);
 
-  // Well-distributed hash of the code units; equal strings hash alike.
+  // Equal strings (operator==) hash alike.
   unsigned int GenerateHashValue() const noexcept;
 
 private:
@@ -128,8 +126,7 @@ class VQROOT_API UniString::Concatenation {
 public:
   Concatenation(const UniString& left, const UniString& right) noexcept;
   Concatenation(const char* left, const UniString& right) noexcept;
-  // Extends the join by narrow text (character code 0). Throws std::length_error
-  // beyond the library's limit of parts (at least 8).
+  // Extends the join by narrow text.
   Concatenation operator+(const char* right) const;
 
 private:
@@ -144,9 +141,7 @@ VQROOT_API UniString::Concatenation operator+(const char* left, const UniString&
 // does not fit.
 VQROOT_API bool valuetostr(int value, unsigned short* buffer, int count);
 
-// The next bucket count of the library's sequence of primes (each about twice the one
-// before): the smallest entry above n, never 0. Above the largest entry, n itself is
-// returned when odd and n + 1 otherwise (0xFFFFFFFF for 0xFFFFFFFF).
+// The next bucket count of the library's sequence above n; never 0.
 VQROOT_API unsigned int GetNextHashCapacity(unsigned int n) noexcept;
 
 }  // namespace VQ
@@ -176,8 +171,8 @@ enum RootKeyDomain : std::int32_t {
 // An open preference root.
 class VQROOT_API IRoot {
 public:
-  // Reads section/valueName as a boolean into *value; *value holds defaultValue when
-  // the store has no usable value. Returns 0 when a stored value was found.
+  // Reads section/valueName as a boolean into *value: afterwards it holds the setting,
+  // or defaultValue when there is none.
   virtual int ReadBool(const char* section, const char* valueName, bool* value,
                        bool defaultValue, int option) = 0;
 
@@ -194,10 +189,10 @@ VQROOT_API void CloseRootKey(IRoot** root);
 
 }  // namespace VQPref
 
-// The bug reporter's settings. Each copies its text; results are informational.
+// The bug reporter's settings. Each copies its text.
 VQROOT_API int BugRep_SetPackageVersionString(const char* text);
 VQROOT_API int BugRep_SetVQReportLocation(const char* text);
-// A null path clears the setting.
+// The path may be null.
 VQROOT_API int BugRep_SetReportFileLocation(const char* path, int flags);
 
 #endif  // HOST_VQROOT_HPP

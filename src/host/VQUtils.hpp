@@ -8,10 +8,8 @@
 
 namespace SU {
 
-// The product version file ("ProductVersion.xml") read when constructed. A file that is
-// missing, unreadable, malformed (a document type declaration counts as malformed), not
-// UTF-8 or larger than 1 MiB gives empty texts, numbers 0 and not private. Nothing tells
-// the caller which happened. The object holds the values itself (336 bytes, 8-byte
+// The product version file ("ProductVersion.xml") read when constructed; nothing tells
+// the caller whether it could be. The object holds the values itself (336 bytes, 8-byte
 // aligned); its layout is the library's.
 class VQUTILS_API ProductVersionInfo {
 public:

@@ -4,6 +4,7 @@
 # include folders and the packages of our dependencies are hidden, so configure may find
 # nothing but the SDK. The module built so must export exactly the two functions, carry
 # the same build stamps and, loaded by this build's driver, behave as this build's module.
+# The same SDK named by the variables for an SDK without a package configures as well.
 #   Also needs DRIVER, MODULE, EXPORTS_FILE, NM (Linux).
 include(${CMAKE_CURRENT_LIST_DIR}/PackageCase.cmake)
 
@@ -103,4 +104,18 @@ foreach(_command IN LISTS _commands)
          "external: ${_second_RC}\n${_second_OUT}${_second_ERR}")
   endif()
 endforeach()
+# An SDK without a CMake package is named by its folders and files alone; configure makes
+# the same four targets from them (the build is the one above).
+set(_named "-DIOCOMMON_HOST_INCLUDE_DIR=${SDK_PREFIX}/include/IOCommonHostSDK")
+foreach(_lib VQRoot InputOutput VQUtils TD_Root)
+  string(TOUPPER ${_lib} _upper)
+  if(WINDOWS)
+    list(APPEND _named "-DIOCOMMON_HOST_${_upper}_LIBRARY=${SDK_PREFIX}/lib/lib${_lib}.dll.a"
+                       "-DIOCOMMON_HOST_${_upper}_DLL=${SDK_PREFIX}/bin/${_lib}.dll")
+  else()
+    list(APPEND _named "-DIOCOMMON_HOST_${_upper}_LIBRARY=${SDK_PREFIX}/lib/lib${_lib}.so")
+  endif()
+endforeach()
+configure_nested("${SOURCE_DIR}" "${SCRATCH}/external-named-build"
+  -C "${SCRATCH}/bare-machine.cmake" -DIOCOMMON_HOST_LIBRARIES=external ${_named})
 message(STATUS "the module built against the host SDK exports, stamps and behaves as the built-in one")

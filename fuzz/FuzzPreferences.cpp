@@ -1,10 +1,14 @@
 // The preference file parser (VQ::Detail::FindIniValue, ParseIniBool) on arbitrary bytes.
 //
-// Input: SECTION 0x00 KEY 0x00 TEXT (the text may hold NULs). Checked per input: a found
-// value lies inside the text, on one line, with no surrounding spaces or tabs, and no
-// section or key line ends up in it; appending a line to the text never changes a value
-// already found (the first matching key wins); the same text behind another section
-// header is not found unless the names match; ParseIniBool agrees with its word list.
+// Input: SECTION 0x00 KEY 0x00 TEXT (the text may hold NULs). Checked per input:
+// FindIniValue finds the same value at the same place as a separate line-by-line model of
+// the file rules (below); a found value lies inside the text, on one line, with no
+// surrounding spaces or tabs; appending a line to the text never changes a value already
+// found (the first matching key wins); a key behind a header of its section, with or
+// without a comment after ']', is found exactly when the section name holds no ']' (a
+// header's name ends at its first ']'); behind another section's header, or behind a
+// malformed header line below its own, it is not found; ParseIniBool agrees with its
+// word list.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,6 +38,74 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+// The file rules as a model of their own: lines are cut first, then each one is classified
+// from its trimmed form, and the open section is kept by name (lower case), not as a flag.
+// `begin`/`end` are offsets into the text.
+struct Span {
+  std::size_t begin;
+  std::size_t end;
+};
+
+Span TrimSpan(const std::string& text, Span span) {
+  while (span.begin < span.end && (text[span.begin] == ' ' || text[span.begin] == '\t')) ++span.begin;
+  while (span.end > span.begin && (text[span.end - 1] == ' ' || text[span.end - 1] == '\t')) --span.end;
+  return span;
+}
+
+std::string LowerOf(const std::string& text, Span span) {
+  return Lower(std::string_view(text).substr(span.begin, span.end - span.begin));
+}
+
+std::optional<Span> ModelFind(const std::string& text, std::string_view section, std::string_view key) {
+  std::vector<Span> lines;
+  std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (start < text.size()) {
+    std::size_t stop = text.find('\n', start);
+    if (stop == std::string::npos) stop = text.size();
+    std::size_t last = stop;
+    if (last > start && text[last - 1] == '\r') --last;
+    lines.push_back(TrimSpan(text, {start, last}));
+    start = stop + 1;
+  }
+  const std::string wantedSection = Lower(section);
+  const std::string wantedKey = Lower(key);
+  std::optional<std::string> open;  // the section the lines below belong to, if any
+  for (const Span line : lines) {
+    if (line.begin == line.end) continue;
+    const char first = text[line.begin];
+    if (first == ';' || first == '#') continue;
+    if (first == '[') {
+      open.reset();
+      std::size_t close = line.begin;
+      while (close < line.end && text[close] != ']') ++close;
+      if (close == line.end) continue;
+      const Span after = TrimSpan(text, {close + 1, line.end});
+      if (after.begin == after.end || text[after.begin] == ';' || text[after.begin] == '#') {
+        open = LowerOf(text, TrimSpan(text, {line.begin + 1, close}));
+      }
+      continue;
+    }
+    if (open != wantedSection) continue;
+    std::size_t equals = line.begin;
+    while (equals < line.end && text[equals] != '=') ++equals;
+    if (equals == line.end) continue;
+    if (LowerOf(text, TrimSpan(text, {line.begin, equals})) == wantedKey) {
+      return TrimSpan(text, {equals + 1, line.end});
+    }
+  }
+  return std::nullopt;
+}
+
+// The parser and the model agree on whether a value is found, and on where it lies.
+void CheckAgainstModel(const std::string& text, std::string_view section, std::string_view key) {
+  const std::optional<std::string_view> value = FindIniValue(text, section, key);
+  const std::optional<Span> expected = ModelFind(text, section, key);
+  FUZZ_CHECK(value.has_value() == expected.has_value());
+  if (!value.has_value()) return;
+  FUZZ_CHECK(static_cast<std::size_t>(value->data() - text.data()) == expected->begin);
+  FUZZ_CHECK(value->size() == expected->end - expected->begin);
+}
+
 void CheckBool(std::string_view value) {
   const std::optional<bool> parsed = ParseIniBool(value);
   const std::string word = Lower(Trim(value));
@@ -55,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& text = parts[2];
 
   const std::optional<std::string_view> value = FindIniValue(text, section, key);
+  CheckAgainstModel(text, section, key);
   CheckBool(parts[2]);
   if (value.has_value()) {
     FUZZ_CHECK(value->data() >= text.data() && value->data() + value->size() <= text.data() + text.size());
@@ -68,17 +141,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(again->data() - longer.data() == value->data() - text.data());
   }
 
-  // Behind a header of its own the key is found; behind another header it is not.
+  // Behind a header of its own the key is found, unless the name holds a ']' (a header's
+  // name ends at its first ']', and what follows it there is no comment or another
+  // name); behind another header, or a malformed one below its own, it is not.
   // Names are compared as given, against trimmed names in the text.
   const bool usableName = section.find_first_of("\r\n") == std::string_view::npos && Trim(section) == section;
   const bool usableKey = key.find_first_of("\r\n=") == std::string_view::npos && !key.empty() &&
                          Trim(key) == key && key.front() != ';' && key.front() != '#' && key.front() != '[';
   if (usableName && usableKey) {
-    const std::string document = "[" + std::string(section) + "]\n" + std::string(key) + " = on \n";
-    const std::optional<std::string_view> found = FindIniValue(document, section, key);
-    FUZZ_CHECK(found.has_value() && *found == "on");
-    const std::string other = "[" + std::string(section) + "x]\n" + std::string(key) + "=on\n";
-    FUZZ_CHECK(!FindIniValue(other, section, key).has_value());
+    const bool nameable = section.find(']') == std::string_view::npos;
+    const std::string header = "[" + std::string(section) + "]";
+    const std::string line = std::string(key) + " = on \n";
+    for (const std::string& document :
+         {header + "\n" + line, header + " ; note\n" + line, header + "#\n" + line}) {
+      const std::optional<std::string_view> found = FindIniValue(document, section, key);
+      FUZZ_CHECK(found.has_value() == nameable);
+      FUZZ_CHECK(!found.has_value() || *found == "on");
+      CheckAgainstModel(document, section, key);
+    }
+    for (const std::string& document : {"[" + std::string(section) + "x]\n" + line,
+                                        header + "\n" + header + " junk\n" + line,
+                                        header + "\n[" + std::string(section) + "\n" + line}) {
+      FUZZ_CHECK(!FindIniValue(document, section, key).has_value());
+      CheckAgainstModel(document, section, key);
+    }
   }
   return 0;
 }

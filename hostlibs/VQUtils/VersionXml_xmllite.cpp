@@ -57,16 +57,66 @@ bool NameIs(IXmlReader* reader, const wchar_t* wanted) {
   return std::wcslen(wanted) == length && std::wmemcmp(name, wanted, length) == 0;
 }
 
-// Whether the text holds a start tag at all ('<' then neither '?', '!' nor '/'). One
-// without is no document; it is refused before parsing, also because Wine's XmlLite
-// stops the process on a text that ends right after the XML declaration.
-bool HasStartTag(const char* bytes, std::size_t size) noexcept {
-  for (std::size_t i = 0; i + 1 < size; ++i) {
-    if (bytes[i] == '<' && bytes[i + 1] != '?' && bytes[i + 1] != '!' && bytes[i + 1] != '/') {
-      return true;
-    }
+bool StartsWith(const char* at, const char* end, const char* prefix) noexcept {
+  const std::size_t length = std::strlen(prefix);
+  return static_cast<std::size_t>(end - at) >= length && std::memcmp(at, prefix, length) == 0;
+}
+
+// Just past the first `terminator` at or after `from`, or null when the text ends first.
+const char* After(const char* from, const char* end, const char* terminator) noexcept {
+  const std::size_t length = std::strlen(terminator);
+  for (const char* p = from; static_cast<std::size_t>(end - p) >= length; ++p) {
+    if (std::memcmp(p, terminator, length) == 0) return p + length;
   }
-  return false;
+  return nullptr;
+}
+
+// Whether every piece of markup in the text ends and the elements close as often as they
+// open, with at least one element: what any well-formed document is, and what an
+// unfinished one (a truncated file) is not. XmlLite is only ever given such a text,
+// because Wine's XmlLite mishandles the end of one that stops early: inside an element it
+// returns the last node again for ever, right after an end tag it makes up the end tags
+// still missing (so that the text reads as complete), and inside a processing
+// instruction it stops the process. Names, attributes, references and the order of the
+// tags are left to XmlLite. Inside a tag, a quote can only open an attribute value, which
+// may hold '>'; a declaration other than a comment or CDATA section (a document type
+// declaration) is never accepted, so it ends the scan.
+bool IsCompleteMarkup(const char* text, std::size_t size) noexcept {
+  const char* at = text;
+  const char* const end = text + size;
+  long depth = 0;
+  bool element = false;
+  for (;;) {
+    at = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
+    if (at == nullptr) return element && depth == 0;
+    if (StartsWith(at, end, "<!--")) {
+      at = After(at + 4, end, "-->");
+    } else if (StartsWith(at, end, "<![CDATA[")) {
+      at = After(at + 9, end, "]]>");
+    } else if (StartsWith(at, end, "<?")) {
+      at = After(at + 2, end, "?>");
+    } else if (StartsWith(at, end, "<!")) {
+      return false;
+    } else if (StartsWith(at, end, "</")) {
+      at = After(at + 2, end, ">");
+      if (--depth < 0) return false;
+    } else {
+      const char* p = at + 1;
+      while (p != end && *p != '>') {
+        if (*p == '"' || *p == '\'') {
+          const void* close = std::memchr(p + 1, *p, static_cast<std::size_t>(end - p - 1));
+          if (close == nullptr) return false;
+          p = static_cast<const char*>(close);
+        }
+        ++p;
+      }
+      if (p == end) return false;
+      if (p[-1] != '/') ++depth;
+      element = true;
+      at = p + 1;
+    }
+    if (at == nullptr) return false;
+  }
 }
 
 bool IsXmlSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -103,10 +153,11 @@ struct Field {
 }  // namespace
 
 bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts) {
-  if (size > 0xFFFFFFFFu || !HasStartTag(bytes, size)) return false;
+  if (size > 0xFFFFFFFFu) return false;
   const char* const document = AfterDeclaration(bytes, size);
   if (document == nullptr) return false;
   const std::size_t documentSize = size - static_cast<std::size_t>(document - bytes);
+  if (!IsCompleteMarkup(document, documentSize)) return false;
   Com<IStream> stream(::SHCreateMemStream(reinterpret_cast<const BYTE*>(document),
                                           static_cast<UINT>(documentSize)));
   if (stream.Get() == nullptr) throw VQ::OutOfMemoryException();
@@ -148,7 +199,12 @@ bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts) {
   bool rootSeen = false;
   Field* current = nullptr;
   XmlNodeType type = XmlNodeType_None;
+  // Every node the reader reports stands for at least one byte of the text, so a reader
+  // that reports more nodes than that repeats itself and will not reach the end: the text
+  // is then taken as malformed. (A complete text should never get there.)
+  std::size_t nodes = 0;
   while ((result = reader->Read(&type)) == S_OK) {
+    if (++nodes > documentSize) return false;
     switch (type) {
       case XmlNodeType_Element: {
         if (depth == 0) {

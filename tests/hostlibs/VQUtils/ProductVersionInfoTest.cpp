@@ -1,5 +1,12 @@
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -208,6 +215,146 @@ TEST_F(ProductVersionInfoTest, UnusableFilesGiveTheEmptyValues) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ReadContent(c.content), kEmpty);
   }
+}
+
+// The text with line ends, tabs and bytes outside printable ASCII as escapes, for messages.
+std::string Printable(const std::string& text) {
+  std::string printable;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      printable += "\\n";
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      printable += c;
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      printable += escape;
+    }
+  }
+  return printable;
+}
+
+// Runs `read` on a thread of its own. A reader that spins can be neither stopped nor
+// waited for, so one still running after the deadline ends the test program with a
+// message that names the content: the test fails instead of hanging.
+Values ReadWithDeadline(const std::function<Values()>& read, const std::string& content) {
+  constexpr std::chrono::seconds kDeadline(30);
+  std::packaged_task<Values()> task(read);
+  std::future<Values> result = task.get_future();
+  std::thread reader(std::move(task));
+  if (result.wait_for(kDeadline) != std::future_status::ready) {
+    std::fprintf(stderr, "FAILED: reading the version file \"%s\" did not end within %lld s\n",
+                 Printable(content).c_str(), static_cast<long long>(kDeadline.count()));
+    std::fflush(nullptr);
+    std::_Exit(EXIT_FAILURE);
+  }
+  reader.join();
+  return result.get();
+}
+
+// A document with a piece of every kind of markup, so that cutting it short can stop in
+// any of them.
+const char kRichDocument[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!-- release file -->\n"
+    "<?producer name=\"make-version\"?>\n"
+    "<ProductVersion kind=\"release\" note='a &gt; b > c'>\n"
+    "  <CodeName>Brannoc &amp; <![CDATA[<Studio>]]></CodeName>\n"
+    "  <!-- the build -->\n"
+    "  <BuildNum>12345</BuildNum>\n"
+    "  <PrivateBuild>1</PrivateBuild>\n"
+    "  <InternalProjectName/>\n"
+    "  <?note x?>\n"
+    "</ProductVersion>\n";
+
+// A file cut short, or broken in the middle, is malformed like any other: the reader
+// gives the empty values and always comes to an end.
+TEST_F(ProductVersionInfoTest, TruncatedAndMalformedFilesAreMalformedAndTheReadEnds) {
+  const std::size_t liveBefore = VQTesting::LiveBlockCount();
+  const auto read = [this](const std::string& content) {
+    return ReadWithDeadline([&] { return ReadContent(content); }, content);
+  };
+  const std::string rich = kRichDocument;
+  Values whole;
+  whole.codeName = "Brannoc & <Studio>";
+  whole.buildNum = 12345;
+  whole.privateBuild = true;
+  ASSERT_EQ(read(rich), whole);
+  ASSERT_EQ(read(rich.substr(0, rich.size() - 1)), whole);  // all but the last line end
+
+  // Where each cut stops: just after the first occurrence of the text given.
+  const struct {
+    const char* what;
+    const char* cutAfter;
+  } cuts[] = {
+      {"in the declaration", "<?xml version=\"1."},
+      {"declaration only", "encoding=\"UTF-8\"?>"},
+      {"in a comment ahead of the root", "<!-- release"},
+      {"in a processing instruction ahead of the root", "<?producer name="},
+      {"in the root's name", "<Product"},
+      {"in an attribute name", "<ProductVersion ki"},
+      {"in an attribute value", "kind=\"rele"},
+      {"in a value holding '>'", "b >"},
+      {"in the root's start tag, after the values", "b > c'"},
+      {"right after the root's start tag", "b > c'>"},
+      {"in element text", "<CodeName>Bran"},
+      {"in an entity reference", "&am"},
+      {"in a CDATA section", "<![CDATA[<Stu"},
+      {"at the end of a CDATA section", "<Studio>]]"},
+      {"in an end tag", "</CodeNa"},
+      {"in a comment inside the root", "<!-- the bu"},
+      {"after a child, root unclosed", "</BuildNum>"},
+      {"after a child and a line end, root unclosed", "</BuildNum>\n"},
+      {"in an empty-element tag", "<InternalProjectName/"},
+      {"in a processing instruction inside the root", "<?note x"},
+      {"in the root's end tag", "</ProductVer"},
+      {"before the root's end tag closes", "</ProductVersion"},
+  };
+  for (const auto& cut : cuts) {
+    const std::size_t at = rich.find(cut.cutAfter);
+    ASSERT_NE(at, std::string::npos) << cut.what;
+    const std::string content = rich.substr(0, at + std::strlen(cut.cutAfter));
+    SCOPED_TRACE(std::string(cut.what) + ": " + Printable(content));
+    EXPECT_EQ(read(content), kEmpty);
+  }
+  // And every other place the file can end early.
+  for (std::size_t size = 0; size + 1 < rich.size(); ++size) {
+    const std::string content = rich.substr(0, size);
+    SCOPED_TRACE(Printable(content));
+    EXPECT_EQ(read(content), kEmpty);
+  }
+
+  const std::string good = Document(kGoodBody);
+  const struct {
+    const char* what;
+    std::string content;
+  } broken[] = {
+      {"white space only", " \n\t\r\n"},
+      {"byte order mark only", "\xEF\xBB\xBF"},
+      {"a comment only", "<!-- ProductVersion -->"},
+      {"unclosed root, white space after", "<ProductVersion><CodeName>x</CodeName>\n  \n"},
+      {"unclosed root, a comment after", "<ProductVersion><CodeName>x</CodeName><!-- c -->"},
+      {"unclosed root, CDATA after", "<ProductVersion><CodeName>x</CodeName><![CDATA[y]]>"},
+      {"unclosed root, nothing after", "<ProductVersion><CodeName>x</CodeName>"},
+      {"closed root, then a comment cut short", good + "<!-- c"},
+      {"closed root, then an instruction cut short", good + "<?pi x"},
+      {"closed root, then a tag cut short", good + "<Other"},
+      {"closed root, then an end tag", good + "</ProductVersion>"},
+      {"an end tag only", "</ProductVersion>"},
+      {"crossed tags", "<ProductVersion><CodeName><BuildNum>1</CodeName></BuildNum></ProductVersion>"},
+      {"wrong end tag", "<ProductVersion><CodeName>x</Other></ProductVersion>"},
+      {"value without quotes", "<ProductVersion a=1><CodeName>x</CodeName></ProductVersion>"},
+      {"value never closed", "<ProductVersion a=\"x><CodeName>x</CodeName></ProductVersion>"},
+      {"space before the end tag's name", "<ProductVersion><CodeName>x</ CodeName></ProductVersion>"},
+      {"space inside '/>'", "<ProductVersion><CodeName/ ></ProductVersion>"},
+      {"a lone '<'", "<ProductVersion><CodeName>a < b</CodeName></ProductVersion>"},
+  };
+  for (const auto& c : broken) {
+    SCOPED_TRACE(std::string(c.what) + ": " + Printable(c.content));
+    EXPECT_EQ(read(c.content), kEmpty);
+  }
+  EXPECT_EQ(VQTesting::LiveBlockCount(), liveBefore);
 }
 
 TEST_F(ProductVersionInfoTest, AFileOfExactly1MiBIsRead) {

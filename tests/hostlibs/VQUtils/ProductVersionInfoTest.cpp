@@ -217,7 +217,7 @@ TEST_F(ProductVersionInfoTest, UnusableFilesGiveTheEmptyValues) {
   }
 }
 
-// The text with line ends, tabs and bytes outside printable ASCII as escapes, for messages.
+// The text with line ends and bytes outside printable ASCII as escapes, for messages.
 std::string Printable(const std::string& text) {
   std::string printable;
   for (const char c : text) {

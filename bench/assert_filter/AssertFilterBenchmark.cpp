@@ -5,8 +5,9 @@
 //                 runtime holds.
 //   *_Reference   the same filter with the standard library alone: the last component
 //                 found with std::string_view, the key built in one std::string, looked
-//                 up in a std::unordered_set<std::string> holding the one key; a
-//                 reported case writes the same eight banner pieces with snprintf.
+//                 up in a std::unordered_set<std::string> holding the one key, hashed
+//                 with the module's XXH3 and compared with one memcmp; a reported case
+//                 writes the same eight banner pieces with snprintf.
 //   *_Limit       the least work that decides the case: the expression and the last
 //                 component compared in place, nothing allocated.
 //
@@ -24,16 +25,13 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
-#include <string>
-#include <string_view>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "AssertFilterCases.hpp"
 #include "TD_RootTesting.hpp"
 #include "VQRootTesting.hpp"
 #include "assert_filter/OverrideODAAssertHandler.hpp"
@@ -63,69 +61,7 @@ void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
-// ---- The case --------------------------------------------------------------------------
-
-constexpr char kExpression[] = "idx < localIds.size()";
-constexpr char kReportedExpression[] = "pElem != nullptr";
-constexpr char kFile[] = "BmElemSetTrackingImpl.cpp";
-constexpr char kPath[] =
-    "C:\\ODA\\Drawing\\Source\\Database\\Manager\\Track\\BmElemSetTrackingImpl.cpp";
-static_assert(sizeof kPath - 1 == 70, "the path of a typical ODA build is 70 characters");
-constexpr int kLine = 1234;
-
-// ---- Reference: the standard library alone ------------------------------------------------
-
-const std::unordered_set<std::string>& ReferenceIgnoreList() {
-  static const std::unordered_set<std::string> list{std::string(kExpression) + kFile};
-  return list;
-}
-
-// A sink the compiler must assume reads every piece.
-void DiscardPiece(const char* text, int length) {
-  benchmark::DoNotOptimize(text);
-  benchmark::DoNotOptimize(length);
-  benchmark::ClobberMemory();
-}
-
-void ReferenceBanner(const char* expression, const char* sourcePath, int line) {
-  char piece[1024];
-  DiscardPiece(piece, std::snprintf(piece, sizeof piece, "\n######### ODA ASSERTION FAILED #########\n"));
-  DiscardPiece(piece, std::snprintf(piece, sizeof piece, "\n"));
-  DiscardPiece(piece, std::snprintf(piece, sizeof piece, "File: %s\n", sourcePath));
-  DiscardPiece(piece, std::snprintf(piece, sizeof piece, "Line: %d\n", line));
-  DiscardPiece(piece, std::snprintf(piece, sizeof piece, "\n"));
-  DiscardPiece(piece, std::snprintf(piece, sizeof piece, "Expression: %s\n", expression));
-  DiscardPiece(piece, std::snprintf(piece, sizeof piece, "\n"));
-  DiscardPiece(piece, std::snprintf(piece, sizeof piece, "\n###########################################\n"));
-}
-
-void ReferenceHandler(const char* expression, const char* sourcePath, int line) {
-  const std::string_view path(sourcePath);
-  const std::size_t separator = path.find_last_of("/\\");
-  const std::string_view file = separator == std::string_view::npos ? path : path.substr(separator + 1);
-  const std::string_view text(expression);
-  std::string key;
-  key.reserve(text.size() + file.size());
-  key.append(text);
-  key.append(file);
-  if (ReferenceIgnoreList().find(key) != ReferenceIgnoreList().end()) return;
-  ReferenceBanner(expression, sourcePath, line);
-}
-
-// ---- Limit: decide in place ----------------------------------------------------------------
-
-// The last component is the run behind the last separator: found by scanning back from
-// the end, which strlen finds fast, over the file name alone.
-void LimitHandler(const char* expression, const char* sourcePath, int line) {
-  const std::size_t length = std::strlen(sourcePath);
-  std::size_t start = length;
-  while (start > 0 && sourcePath[start - 1] != '/' && sourcePath[start - 1] != '\\') --start;
-  if (length - start == sizeof kFile - 1 && std::memcmp(sourcePath + start, kFile, sizeof kFile - 1) == 0 &&
-      std::strcmp(expression, kExpression) == 0) {
-    return;
-  }
-  ReferenceBanner(expression, sourcePath, line);
-}
+using namespace AssertFilterCases;  // NOLINT: the case and the handlers it is measured against
 
 // ---- Harness ---------------------------------------------------------------------------------
 

@@ -1,17 +1,37 @@
-// The containers against their standard counterparts, on the same keys and the same hash:
-// VQ::HashSet<VQ::UniString> vs std::unordered_set<std::u16string> (build from empty,
-// lookups that hit, lookups that miss) and VQ::PagedArray vs std::deque (appends).
+// The containers beside their peers, on the same keys, the same hash and the same equality.
 //
-// Keys are file names and assertion expressions of 10 to 60 characters, made
-// deterministically; key i is the same text at every size. Counter bytes_per_key is the
-// memory a filled container holds per key, measured once outside the timed loop: for our
-// containers every live VQ::MemoryManager block (entries, tables, key texts), for the
-// standard ones every block their allocator holds plus the key texts' own buffers. Both
-// include the container object itself. heap_per_key counts the same blocks as the C heap
-// spends them (header and rounding), which is what one block per key really costs.
+//   HashSet          VQ::HashSet<VQ::UniString>, as the module holds its ignore list
+//   StdUnorderedSet  std::unordered_set<std::u16string>
+//   BoostFlatSet     boost::unordered_flat_set<std::u16string>
+//   AbslFlatHashSet  absl::flat_hash_set<std::u16string>
+//   AbslNodeHashSet  absl::node_hash_set<std::u16string>
+//   PagedArray       VQ::PagedArray of the set's entries, beside std::deque of the same
+//
+// Every peer hashes with UnitsHash (XXH3 over the UTF-16 units, folded to 32 bits exactly
+// as VQ::UniString::GenerateHashValue does) and compares with UnitsEqual (length, then one
+// memcmp). std::equal_to<std::u16string> would walk char16_t one unit at a time in
+// libstdc++, a handicap our string's equality does not have.
+//
+// Operations, at 16, 1,000, 100,000 and 1,000,000 keys:
+//   Build         insert every key into an empty container (no reserve), timed per key
+//   HitOrdered    look up the keys in the order they were added
+//   HitShuffled   look up the same keys shuffled
+//   Miss          look up as many keys that are not there, shuffled
+//   PushBack      append entries to an empty store, timed per entry
+//
+// Counter keys_per_iteration: the keys (entries) one timed iteration adds, over the batch.
+// Counters bytes_per_key and heap_per_key: the memory a filled container holds per key,
+// measured once per container and size, outside the timed loops. Ours: every live
+// VQ::MemoryManager block from the memory manager's recording (entries, tables, key texts).
+// Peers: every block obtained through a counting allocator given to the container and to
+// its strings (nodes, slots, groups, key texts). Both add the container object itself.
+// bytes_per_key counts bytes asked for; heap_per_key the same blocks as glibc's heap on
+// x86-64 spends them (8 bytes of header, 16-byte granules, 32 bytes at least). The timed
+// containers use the plain std::allocator, so counting costs the peers no time.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -20,15 +40,20 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include <absl/container/flat_hash_set.h>
+#include <absl/container/node_hash_set.h>
 #include <benchmark/benchmark.h>
+#include <boost/unordered/unordered_flat_set.hpp>
 #if defined(__GLIBC__)
 #  include <malloc.h>
 #endif
 #include <xxhash.h>
 
 #include "VQRootTesting.hpp"
+#include "common/BenchKeys.hpp"
 #include "containers/HashSet.hpp"
 #include "containers/PagedArray.hpp"
 #include "host/VQRoot.hpp"
@@ -38,109 +63,28 @@ namespace {
 using Set = VQ::HashSet<VQ::UniString>;
 using Entry = Set::HashEntry;
 
-// ---- Keys ---------------------------------------------------------------------------
+// ---- Hash and equality for every peer ---------------------------------------------------
 
-std::uint64_t Mix(std::uint64_t x) {  // splitmix64
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
-
-template <std::size_t N>
-const char* Pick(const char* const (&words)[N], std::uint64_t& state) {
-  state = Mix(state);
-  return words[state % N];
-}
-
-// Key number i: unique through its number, 10 to 60 characters.
-std::string MakeKey(std::uint32_t i) {
-  static const char* const folders[] = {"", "BimRv/", "Ge/", "DbRoot/", "Gs/", "Rx/",
-                                        "Import/Revit/", "Families/Structural/Columns/",
-                                        "Views/3D/"};
-  static const char* const names[] = {"ElemSetTrackingImpl", "BmObject", "OdDbObjectId",
-                                      "GeCurve3d", "WallType", "LevelHead", "RoofFootprint",
-                                      "StairsRun", "ParamElem", "Sketch"};
-  static const char* const extensions[] = {".cpp", ".h", ".inl", ".rvt", ".rfa"};
-  static const char* const operands[] = {"idx", "pElem", "localIds.size()", "m_nRefCount",
-                                         "pDb->isValid()", "nCount", "id.isNull()",
-                                         "pObj->isA()", "pElem->ownerId()"};
-  static const char* const operators[] = {" < ", " != ", " == ", " >= ", " && "};
-  std::uint64_t state = i;
-  std::string key;
-  if (Mix(state) % 2 == 0) {
-    key = std::string(Pick(folders, state)) + Pick(names, state) + "_" + std::to_string(i) +
-          Pick(extensions, state);
-  } else {
-    key = std::string(Pick(operands, state)) + Pick(operators, state) + Pick(operands, state) +
-          " #" + std::to_string(i);
-  }
-  return key;
-}
-
-struct Keys {
-  std::vector<VQ::UniString> ours;
-  std::vector<std::u16string> std;
-};
-
-// Keys [first, first + count), in number order or shuffled (fixed seed).
-Keys MakeKeys(std::uint32_t first, std::uint32_t count, bool shuffled) {
-  std::vector<std::uint32_t> numbers(count);
-  for (std::uint32_t i = 0; i < count; ++i) numbers[i] = first + i;
-  if (shuffled) {
-    std::uint64_t state = 0x5EED;
-    for (std::uint32_t i = count; i > 1; --i) {
-      state = Mix(state);
-      std::swap(numbers[i - 1], numbers[state % i]);
-    }
-  }
-  Keys keys;
-  keys.ours.reserve(count);
-  keys.std.reserve(count);
-  for (std::uint32_t number : numbers) {
-    const std::string text = MakeKey(number);
-    if (text.size() < 10 || text.size() > 60) throw std::logic_error("key length " + text);
-    keys.ours.emplace_back(text.c_str(), static_cast<VQCharCode>(0));
-    keys.std.emplace_back(text.begin(), text.end());
-  }
-  return keys;
-}
-
-// The keys a set of n holds (in adding order), and probes: the same keys shuffled, and as
-// many keys that are not in it.
-struct KeyData {
-  Keys added;
-  Keys hits;
-  Keys misses;
-};
-
-const KeyData& DataFor(std::uint32_t n) {
-  static std::map<std::uint32_t, std::unique_ptr<KeyData>> cache;
-  std::unique_ptr<KeyData>& data = cache[n];
-  if (!data) {
-    data = std::make_unique<KeyData>();
-    data->added = MakeKeys(0, n, false);
-    data->hits = MakeKeys(0, n, true);
-    data->misses = MakeKeys(n, n, true);
-  }
-  return *data;
-}
-
-// ---- The standard side ---------------------------------------------------------------
-
-// The hash of VQ::UniString::GenerateHashValue, over the same code units. Not noexcept on
-// purpose: libstdc++ then keeps each node's hash, as it does with std::hash of a string,
-// instead of hashing the next node's key again at every step of a chain walk.
+// Not noexcept on purpose: libstdc++ then keeps each node's hash, as it does for
+// std::hash of a string, instead of hashing a chain's keys again at every step.
 struct UnitsHash {
-  std::size_t operator()(const std::u16string& text) const {
+  template <class Text>
+  std::size_t operator()(const Text& text) const {
     const XXH64_hash_t hash = XXH3_64bits(text.data(), text.size() * sizeof(char16_t));
     return static_cast<unsigned int>(hash ^ (hash >> 32));
   }
 };
 
-// Memory held, as requested and as the C heap spends it (glibc on x86-64: 8 bytes of
-// header, 16-byte granules, 32 bytes at least), since one block per key costs more than
-// its size.
+struct UnitsEqual {
+  template <class Text>
+  bool operator()(const Text& left, const Text& right) const noexcept {
+    return left.size() == right.size() &&
+           std::memcmp(left.data(), right.data(), left.size() * sizeof(char16_t)) == 0;
+  }
+};
+
+// ---- Counting allocator ------------------------------------------------------------------
+
 struct Footprint {
   std::int64_t requested = 0;
   std::int64_t heap = 0;
@@ -162,7 +106,7 @@ struct Footprint {
   }
 };
 
-Footprint gStdHeld;
+Footprint gCounted;
 
 template <class T>
 struct CountingAllocator {
@@ -171,11 +115,11 @@ struct CountingAllocator {
   template <class U>
   CountingAllocator(const CountingAllocator<U>&) noexcept {}  // NOLINT: rebinding
   T* allocate(std::size_t n) {
-    gStdHeld.Add(n * sizeof(T));
+    gCounted.Add(n * sizeof(T));
     return std::allocator<T>().allocate(n);
   }
   void deallocate(T* block, std::size_t n) noexcept {
-    gStdHeld.Remove(n * sizeof(T));
+    gCounted.Remove(n * sizeof(T));
     std::allocator<T>().deallocate(block, n);
   }
   template <class U>
@@ -184,65 +128,151 @@ struct CountingAllocator {
   bool operator!=(const CountingAllocator<U>&) const noexcept { return false; }
 };
 
-using StdSet = std::unordered_set<std::u16string, UnitsHash, std::equal_to<std::u16string>,
-                                  CountingAllocator<std::u16string>>;
-using StdDeque = std::deque<Entry, CountingAllocator<Entry>>;
+// One peer, timed with the plain allocator and measured with the counting one.
+template <template <class, class, class, class> class Container>
+struct Peer {
+  template <template <class> class Allocator>
+  using With = Container<std::basic_string<char16_t, std::char_traits<char16_t>, Allocator<char16_t>>,
+                         UnitsHash, UnitsEqual,
+                         Allocator<std::basic_string<char16_t, std::char_traits<char16_t>, Allocator<char16_t>>>>;
+  using Timed = With<std::allocator>;
+  using Counted = With<CountingAllocator>;
+};
 
-// Bytes of a string's own buffer, when it is not held inside the object.
-std::size_t OutOfLineBytes(const std::u16string& text) {
-  const char* const object = reinterpret_cast<const char*>(&text);
-  const char* const data = reinterpret_cast<const char*>(text.data());
-  const bool inside = data >= object && data < object + sizeof(text);
-  return inside ? 0 : (text.capacity() + 1) * sizeof(char16_t);
-}
+template <class K, class H, class E, class A>
+using StdUnorderedSet = std::unordered_set<K, H, E, A>;
+template <class K, class H, class E, class A>
+using BoostFlatSet = boost::unordered_flat_set<K, H, E, A>;
+template <class K, class H, class E, class A>
+using AbslFlatHashSet = absl::flat_hash_set<K, H, E, A>;
+template <class K, class H, class E, class A>
+using AbslNodeHashSet = absl::node_hash_set<K, H, E, A>;
 
-// ---- Measuring memory ----------------------------------------------------------------
+// ---- Keys --------------------------------------------------------------------------------
 
-// The VQ::MemoryManager blocks obtained and still held by `build`.
-template <class Build>
-Footprint ManagerBlocksHeldBy(Build&& build) {
-  VQTesting::StartMemoryRecording();
-  build();
-  const std::vector<VQTesting::MemoryEvent> events = VQTesting::StopMemoryRecording();
-  std::unordered_map<const void*, std::size_t> live;
-  for (const VQTesting::MemoryEvent& event : events) {
-    if (event.kind == VQTesting::MemoryEvent::Allocate) {
-      live[event.block] = event.bytes;
-    } else {
-      live.erase(event.block);
-    }
+struct Keys {
+  std::vector<VQ::UniString> ours;
+  std::vector<std::u16string> peers;
+};
+
+Keys MakeKeys(std::uint32_t first, std::uint32_t count, bool shuffled) {
+  Keys keys;
+  keys.ours.reserve(count);
+  keys.peers.reserve(count);
+  for (std::uint32_t number : BenchKeys::Numbers(first, count, shuffled)) {
+    const std::string text = BenchKeys::MakeKey(number);
+    if (text.size() < 10 || text.size() > 60) throw std::logic_error("key length " + text);
+    keys.ours.emplace_back(text.c_str(), static_cast<VQCharCode>(0));
+    keys.peers.emplace_back(text.begin(), text.end());
   }
-  Footprint held;
-  for (const auto& block : live) held.Add(block.second);
-  return held;
+  return keys;
 }
 
-// The container object itself counts as requested bytes, without heap overhead.
-void SetBytesPerKey(benchmark::State& state, Footprint held, std::size_t object, std::size_t keys) {
-  const double n = static_cast<double>(keys);
-  state.counters["bytes_per_key"] =
-      benchmark::Counter(static_cast<double>(held.requested + static_cast<std::int64_t>(object)) / n);
-  state.counters["heap_per_key"] =
-      benchmark::Counter(static_cast<double>(held.heap + static_cast<std::int64_t>(object)) / n);
+// The keys a container of n holds, in adding order, and the probes.
+struct KeyData {
+  Keys added;
+  Keys shuffled;  // the same keys shuffled
+  Keys misses;    // n keys that are not there, shuffled
+};
+
+const KeyData& DataFor(std::uint32_t n) {
+  static std::map<std::uint32_t, std::unique_ptr<KeyData>> cache;
+  std::unique_ptr<KeyData>& data = cache[n];
+  if (!data) {
+    data = std::make_unique<KeyData>();
+    data->added = MakeKeys(0, n, false);
+    data->shuffled = MakeKeys(0, n, true);
+    data->misses = MakeKeys(n, n, true);
+  }
+  return *data;
 }
 
-std::uint32_t SizeArg(const benchmark::State& state) {
-  return static_cast<std::uint32_t>(state.range(0));
+// ---- The containers behind one interface ---------------------------------------------------
+
+struct Ours {
+  using Timed = Set;
+  static const std::vector<VQ::UniString>& KeysOf(const Keys& keys) { return keys.ours; }
+  static Set* Construct(void* where) { return ::new (where) Set(0.0f, 0.0f); }
+  static void Build(Set& set, const std::vector<VQ::UniString>& keys) {
+    for (const VQ::UniString& key : keys) set.Add(key);
+  }
+  static bool Contains(const Set& set, const VQ::UniString& key) { return set.FindEntry(key) != nullptr; }
+
+  // Every memory manager block the filled set holds. An empty set holds none, so the set
+  // itself is made before the recording starts.
+  static Footprint Held(const std::vector<VQ::UniString>& keys) {
+    Set set(0.0f, 0.0f);
+    VQTesting::StartMemoryRecording();
+    Build(set, keys);
+    const std::vector<VQTesting::MemoryEvent> events = VQTesting::StopMemoryRecording();
+    std::unordered_map<const void*, std::size_t> live;
+    for (const VQTesting::MemoryEvent& event : events) {
+      if (event.kind == VQTesting::MemoryEvent::Allocate) {
+        live[event.block] = event.bytes;
+      } else {
+        live.erase(event.block);
+      }
+    }
+    Footprint held;
+    for (const auto& block : live) held.Add(block.second);
+    return held;
+  }
+};
+
+template <class P>
+struct PeerSet {
+  using Timed = typename P::Timed;
+  using Counted = typename P::Counted;
+  static const std::vector<std::u16string>& KeysOf(const Keys& keys) { return keys.peers; }
+  static Timed* Construct(void* where) { return ::new (where) Timed(); }
+  static void Build(Timed& set, const std::vector<std::u16string>& keys) {
+    for (const std::u16string& key : keys) set.insert(key);
+  }
+  static bool Contains(const Timed& set, const std::u16string& key) { return set.find(key) != set.end(); }
+
+  // Every block the filled container and its key copies hold. The keys to copy are made
+  // first, so that only the container's own blocks fall between the two readings.
+  static Footprint Held(const std::vector<std::u16string>& keys) {
+    using Text = typename Counted::key_type;
+    std::vector<Text> source;
+    source.reserve(keys.size());
+    for (const std::u16string& key : keys) source.emplace_back(key.begin(), key.end());
+    Counted set;
+    const Footprint before = gCounted;
+    for (const Text& key : source) set.insert(key);
+    return gCounted - before;
+  }
+};
+
+using Std = PeerSet<Peer<StdUnorderedSet>>;
+using Boost = PeerSet<Peer<BoostFlatSet>>;
+using AbslFlat = PeerSet<Peer<AbslFlatHashSet>>;
+using AbslNode = PeerSet<Peer<AbslNodeHashSet>>;
+
+// Measured once per container and size: the repetitions would only measure it again.
+template <class C>
+void SetBytesPerKey(benchmark::State& state, std::uint32_t n) {
+  static std::map<std::uint32_t, Footprint> cache;
+  auto found = cache.find(n);
+  if (found == cache.end()) found = cache.emplace(n, C::Held(C::KeysOf(DataFor(n).added))).first;
+  const auto object = static_cast<std::int64_t>(sizeof(typename C::Timed));
+  const double keys = static_cast<double>(n);
+  state.counters["bytes_per_key"] = static_cast<double>(found->second.requested + object) / keys;
+  state.counters["heap_per_key"] = static_cast<double>(found->second.heap + object) / keys;
 }
+
+std::uint32_t SizeArg(const benchmark::State& state) { return static_cast<std::uint32_t>(state.range(0)); }
 
 // Small containers are built many to one timed iteration, so that pausing the timer
 // around their destruction costs little.
 std::size_t BatchFor(std::uint32_t n) { return std::max<std::size_t>(1, 4096 / n); }
 
-// Storage for a batch of containers that can be neither copied nor moved.
+// Storage for a batch of containers, made and destroyed in place.
 template <class T>
 class Batch {
 public:
   explicit Batch(std::size_t count) : storage_(count) {}
-  template <class... Args>
-  T& Make(std::size_t i, Args&&... args) {
-    return *::new (static_cast<void*>(&storage_[i])) T(std::forward<Args>(args)...);
-  }
+  void* At(std::size_t i) { return &storage_[i]; }
   void Destroy(std::size_t i) { std::launder(reinterpret_cast<T*>(&storage_[i]))->~T(); }
 
 private:
@@ -252,174 +282,148 @@ private:
   std::vector<Slot> storage_;
 };
 
-// ---- Build ----------------------------------------------------------------------------
+// ---- Build -------------------------------------------------------------------------------
 
-void BuildOurs(Set& set, const Keys& keys) {
-  for (const VQ::UniString& key : keys.ours) set.Add(key);
-}
-
-void BuildStd(StdSet& set, const Keys& keys) {
-  for (const std::u16string& key : keys.std) set.insert(key);
-}
-
-void BM_Build_HashSet(benchmark::State& state) {
+template <class C>
+void BM_Build(benchmark::State& state) {
   const std::uint32_t n = SizeArg(state);
-  const KeyData& data = DataFor(n);
+  const auto& keys = C::KeysOf(DataFor(n).added);
   const std::size_t batch = BatchFor(n);
-  Batch<Set> sets(batch);
+  Batch<typename C::Timed> sets(batch);
   for (auto _ : state) {
-    for (std::size_t i = 0; i < batch; ++i) BuildOurs(sets.Make(i, 0.0f, 0.0f), data.added);
+    for (std::size_t i = 0; i < batch; ++i) C::Build(*C::Construct(sets.At(i)), keys);
     state.PauseTiming();
     for (std::size_t i = 0; i < batch; ++i) sets.Destroy(i);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(batch * n));
-  std::unique_ptr<Set> set;
-  const Footprint held = ManagerBlocksHeldBy([&] {
-    set = std::make_unique<Set>(0.0f, 0.0f);
-    BuildOurs(*set, data.added);
-  });
-  state.counters["buckets"] = benchmark::Counter(set->GetBucketCount());
-  SetBytesPerKey(state, held, sizeof(Set), n);
+  state.counters["keys_per_iteration"] = static_cast<double>(batch * n);
+  SetBytesPerKey<C>(state, n);
 }
 
-void BM_Build_StdUnorderedSet(benchmark::State& state) {
-  const std::uint32_t n = SizeArg(state);
-  const KeyData& data = DataFor(n);
-  const std::size_t batch = BatchFor(n);
-  Batch<StdSet> sets(batch);
-  for (auto _ : state) {
-    for (std::size_t i = 0; i < batch; ++i) BuildStd(sets.Make(i), data.added);
-    state.PauseTiming();
-    for (std::size_t i = 0; i < batch; ++i) sets.Destroy(i);
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(batch * n));
-  const Footprint before = gStdHeld;
-  StdSet set;
-  BuildStd(set, data.added);
-  Footprint held = gStdHeld - before;
-  for (const std::u16string& key : set) {
-    if (OutOfLineBytes(key) != 0) held.Add(OutOfLineBytes(key));
-  }
-  state.counters["buckets"] = benchmark::Counter(static_cast<double>(set.bucket_count()));
-  SetBytesPerKey(state, held, sizeof(StdSet), n);
+// ---- Lookups -----------------------------------------------------------------------------
+
+// One filled container per kind and size, kept for all its lookup benchmarks.
+template <class C>
+const typename C::Timed& FilledSet(std::uint32_t n) {
+  struct Holder {
+    explicit Holder(std::uint32_t keys) {
+      C::Construct(&storage);
+      C::Build(Get(), C::KeysOf(DataFor(keys).added));
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    ~Holder() {
+      using T = typename C::Timed;
+      Get().~T();
+    }
+    typename C::Timed& Get() { return *std::launder(reinterpret_cast<typename C::Timed*>(&storage)); }
+    alignas(typename C::Timed) unsigned char storage[sizeof(typename C::Timed)];
+  };
+  static std::map<std::uint32_t, std::unique_ptr<Holder>> cache;
+  std::unique_ptr<Holder>& holder = cache[n];
+  if (!holder) holder = std::make_unique<Holder>(n);
+  return holder->Get();
 }
 
-// ---- Lookups --------------------------------------------------------------------------
+enum class Probes { Ordered, Shuffled, Missing };
 
-void FindOurs(benchmark::State& state, bool hit) {
+template <class C, Probes kind>
+void BM_Find(benchmark::State& state) {
   const std::uint32_t n = SizeArg(state);
   const KeyData& data = DataFor(n);
-  Set set(0.0f, 0.0f);
-  BuildOurs(set, data.added);
-  const std::vector<VQ::UniString>& probes = hit ? data.hits.ours : data.misses.ours;
+  const auto& set = FilledSet<C>(n);
+  const auto& probes = C::KeysOf(kind == Probes::Ordered    ? data.added
+                                 : kind == Probes::Shuffled ? data.shuffled
+                                                            : data.misses);
   std::size_t i = 0;
   std::size_t found = 0;
   for (auto _ : state) {
-    const Entry* entry = set.FindEntry(probes[i]);
-    benchmark::DoNotOptimize(entry);
-    found += entry != nullptr ? 1u : 0u;
+    const bool contains = C::Contains(set, probes[i]);
+    benchmark::DoNotOptimize(contains);
+    found += contains ? 1u : 0u;
     if (++i == probes.size()) i = 0;
   }
-  if (found != (hit ? static_cast<std::size_t>(state.iterations()) : 0)) {
-    state.SkipWithError("lookups found the wrong keys");
-  }
+  const std::size_t expected = kind == Probes::Missing ? 0 : static_cast<std::size_t>(state.iterations());
+  if (found != expected) state.SkipWithError("lookups found the wrong keys");
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-void FindStd(benchmark::State& state, bool hit) {
-  const std::uint32_t n = SizeArg(state);
-  const KeyData& data = DataFor(n);
-  StdSet set;
-  BuildStd(set, data.added);
-  const std::vector<std::u16string>& probes = hit ? data.hits.std : data.misses.std;
-  std::size_t i = 0;
-  std::size_t found = 0;
-  for (auto _ : state) {
-    const auto position = set.find(probes[i]);
-    benchmark::DoNotOptimize(position);
-    found += position != set.end() ? 1u : 0u;
-    if (++i == probes.size()) i = 0;
-  }
-  if (found != (hit ? static_cast<std::size_t>(state.iterations()) : 0)) {
-    state.SkipWithError("lookups found the wrong keys");
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-}
+// ---- Appends -----------------------------------------------------------------------------
 
-void BM_FindHit_HashSet(benchmark::State& state) { FindOurs(state, true); }
-void BM_FindHit_StdUnorderedSet(benchmark::State& state) { FindStd(state, true); }
-void BM_FindMiss_HashSet(benchmark::State& state) { FindOurs(state, false); }
-void BM_FindMiss_StdUnorderedSet(benchmark::State& state) { FindStd(state, false); }
-
-// ---- Appends --------------------------------------------------------------------------
-
-void PushOurs(VQ::PagedArray<Entry>& store, const Keys& keys) {
+template <class Store>
+void Push(Store& store, const std::vector<VQ::UniString>& keys) {
   Entry* previous = nullptr;
-  for (const VQ::UniString& key : keys.ours) previous = &store.PushBack(key, previous);
+  for (const VQ::UniString& key : keys) previous = &store.emplace_back(key, previous);
 }
 
-void PushStd(StdDeque& store, const Keys& keys) {
-  Entry* previous = nullptr;
-  for (const VQ::UniString& key : keys.ours) previous = &store.emplace_back(key, previous);
+// VQ::PagedArray under the name std::deque uses, so that one Push serves both.
+struct Paged : VQ::PagedArray<Entry> {
+  Entry& emplace_back(const VQ::UniString& key, Entry* previous) { return PushBack(key, previous); }
+};
+
+template <class Store>
+Footprint HeldByStore(const std::vector<VQ::UniString>& keys) {
+  // The entries' key texts come from the memory manager, the deque's blocks from the
+  // counting allocator (the paged store's from the memory manager too).
+  const Footprint before = gCounted;
+  Store store;
+  VQTesting::StartMemoryRecording();
+  Push(store, keys);
+  const std::vector<VQTesting::MemoryEvent> events = VQTesting::StopMemoryRecording();
+  Footprint held = gCounted - before;
+  std::unordered_map<const void*, std::size_t> live;
+  for (const VQTesting::MemoryEvent& event : events) {
+    if (event.kind == VQTesting::MemoryEvent::Allocate) {
+      live[event.block] = event.bytes;
+    } else {
+      live.erase(event.block);
+    }
+  }
+  for (const auto& block : live) held.Add(block.second);
+  return held;
 }
 
-void BM_PushBack_PagedArray(benchmark::State& state) {
+template <class Store, class CountedStore>
+void BM_PushBack(benchmark::State& state) {
   const std::uint32_t n = SizeArg(state);
-  const KeyData& data = DataFor(n);
+  const auto& keys = DataFor(n).added.ours;
   const std::size_t batch = BatchFor(n);
-  Batch<VQ::PagedArray<Entry>> stores(batch);
+  Batch<Store> stores(batch);
   for (auto _ : state) {
-    for (std::size_t i = 0; i < batch; ++i) PushOurs(stores.Make(i), data.added);
+    for (std::size_t i = 0; i < batch; ++i) Push(*::new (stores.At(i)) Store(), keys);
     state.PauseTiming();
     for (std::size_t i = 0; i < batch; ++i) stores.Destroy(i);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(batch * n));
-  std::unique_ptr<VQ::PagedArray<Entry>> store;
-  const Footprint held = ManagerBlocksHeldBy([&] {
-    store = std::make_unique<VQ::PagedArray<Entry>>();
-    PushOurs(*store, data.added);
-  });
-  SetBytesPerKey(state, held, sizeof(VQ::PagedArray<Entry>), n);
+  state.counters["keys_per_iteration"] = static_cast<double>(batch * n);
+  static std::map<std::uint32_t, Footprint> cache;
+  auto found = cache.find(n);
+  if (found == cache.end()) found = cache.emplace(n, HeldByStore<CountedStore>(keys)).first;
+  const auto object = static_cast<std::int64_t>(sizeof(Store));
+  state.counters["bytes_per_key"] = static_cast<double>(found->second.requested + object) / n;
+  state.counters["heap_per_key"] = static_cast<double>(found->second.heap + object) / n;
 }
 
-void BM_PushBack_StdDeque(benchmark::State& state) {
-  const std::uint32_t n = SizeArg(state);
-  const KeyData& data = DataFor(n);
-  const std::size_t batch = BatchFor(n);
-  Batch<StdDeque> stores(batch);
-  for (auto _ : state) {
-    for (std::size_t i = 0; i < batch; ++i) PushStd(stores.Make(i), data.added);
-    state.PauseTiming();
-    for (std::size_t i = 0; i < batch; ++i) stores.Destroy(i);
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(batch * n));
-  const Footprint before = gStdHeld;
-  std::unique_ptr<StdDeque> store;
-  const Footprint keys = ManagerBlocksHeldBy([&] {
-    store = std::make_unique<StdDeque>();
-    PushStd(*store, data.added);
-  });
-  const Footprint deque = gStdHeld - before;
-  SetBytesPerKey(state, {deque.requested + keys.requested, deque.heap + keys.heap},
-                 sizeof(StdDeque), n);
-}
+using StdDeque = std::deque<Entry>;
+using CountedStdDeque = std::deque<Entry, CountingAllocator<Entry>>;
 
+// ---- Registration ------------------------------------------------------------------------
+
+// scripts/bench runs the 1,000,000-key cases on their own with fewer repetitions.
 void Sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Arg(16)->Arg(1000)->Arg(100000)->Arg(1000000);
 }
 
-BENCHMARK(BM_Build_HashSet)->Apply(Sizes);
-BENCHMARK(BM_Build_StdUnorderedSet)->Apply(Sizes);
-BENCHMARK(BM_FindHit_HashSet)->Apply(Sizes);
-BENCHMARK(BM_FindHit_StdUnorderedSet)->Apply(Sizes);
-BENCHMARK(BM_FindMiss_HashSet)->Apply(Sizes);
-BENCHMARK(BM_FindMiss_StdUnorderedSet)->Apply(Sizes);
-BENCHMARK(BM_PushBack_PagedArray)->Apply(Sizes);
-BENCHMARK(BM_PushBack_StdDeque)->Apply(Sizes);
+template <class C>
+void Register(const char* name) {
+  const std::string suffix = std::string("_") + name;
+  benchmark::RegisterBenchmark(("BM_Build" + suffix).c_str(), &BM_Build<C>)->Apply(Sizes);
+  benchmark::RegisterBenchmark(("BM_HitOrdered" + suffix).c_str(), &BM_Find<C, Probes::Ordered>)->Apply(Sizes);
+  benchmark::RegisterBenchmark(("BM_HitShuffled" + suffix).c_str(), &BM_Find<C, Probes::Shuffled>)->Apply(Sizes);
+  benchmark::RegisterBenchmark(("BM_Miss" + suffix).c_str(), &BM_Find<C, Probes::Missing>)->Apply(Sizes);
+}
 
 }  // namespace
 
@@ -430,6 +434,14 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
 #endif
+  Register<Ours>("HashSet");
+  Register<Std>("StdUnorderedSet");
+  Register<Boost>("BoostFlatSet");
+  Register<AbslFlat>("AbslFlatHashSet");
+  Register<AbslNode>("AbslNodeHashSet");
+  benchmark::RegisterBenchmark("BM_PushBack_PagedArray", &BM_PushBack<Paged, Paged>)->Apply(Sizes);
+  benchmark::RegisterBenchmark("BM_PushBack_StdDeque", &BM_PushBack<StdDeque, CountedStdDeque>)->Apply(Sizes);
+
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

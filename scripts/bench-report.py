@@ -1,17 +1,31 @@
 #!/usr/bin/env python3
-"""Turns the benchmark programs' JSON into docs/benchmarks.md and the data and script
-from which gnuplot draws its plot.
+"""Turns one run of scripts/bench into the benchmark page, its plot's data and script,
+and the goal verdicts.
 
-    scripts/bench-report.py RESULTS_DIR PAGE PLOT_PNG COMMAND
+usage: scripts/bench-report.py RESULTS_DIR PAGE PLOT_PNG
+       scripts/bench-report.py --help
 
-RESULTS_DIR holds assert_filter.json and containers.json (Google Benchmark's
---benchmark_out, with repetitions; the medians are used); the gnuplot data and script are
-written there too. Only the standard library is used.
+RESULTS_DIR holds the run's files, each optional: run.json (what scripts/bench records
+about the run and the machine), assert_filter.json, processes/*.json, containers.json,
+containers-large.json, vqroot.json (Google Benchmark's --benchmark_out with every
+repetition) and instructions.json (scripts/bench-callgrind.py). Written: PAGE (Markdown,
+figures only: the hand-written explanation is docs/benchmarks-notes.md), and into
+RESULTS_DIR goals.json (every goal with its figure and verdict, and whether the run was
+noisy), plot.gp and its data, from which gnuplot draws PLOT_PNG.
+
+Every median is shown with its spread: the coefficient of variation (cv) over the
+repetitions; a ratio's cv is the two cvs added in quadrature. A run in which any timed
+figure has a cv above 5 % is marked noisy. Only the standard library is used.
 """
 import json
+import math
 import os
 import re
 import sys
+
+NOISY_CV = 0.05
+
+# ---- Reading a run ------------------------------------------------------------------------
 
 
 def load(path):
@@ -19,219 +33,541 @@ def load(path):
         return json.load(f)
 
 
-def medians(doc):
-    """run name -> the median aggregate (or the single run when there are no repetitions)."""
-    runs = {}
-    for b in doc.get("benchmarks", []):
-        name = b.get("run_name", b["name"])
-        if b.get("run_type") == "aggregate":
-            if b.get("aggregate_name") == "median":
-                runs[name] = b
+def load_optional(folder, name):
+    path = os.path.join(folder, name)
+    return load(path) if os.path.exists(path) else None
+
+
+class Stat:
+    """A figure over the repetitions of one benchmark: median, spread, extremes."""
+
+    def __init__(self, values, cv=None):
+        values = sorted(v for v in values if v is not None and not math.isnan(v))
+        self.values = values
+        self.n = len(values)
+        if not values:
+            self.median = self.min = self.max = float("nan")
+            self.cv = float("nan")
+            return
+        middle = self.n // 2
+        self.median = values[middle] if self.n % 2 else (values[middle - 1] + values[middle]) / 2
+        self.min, self.max = values[0], values[-1]
+        if cv is not None:
+            self.cv = cv
+        elif self.n > 1:
+            mean = sum(values) / self.n
+            variance = sum((v - mean) ** 2 for v in values) / (self.n - 1)
+            self.cv = math.sqrt(variance) / mean if mean else float("nan")
         else:
-            runs.setdefault(name, b)
-    return runs
+            self.cv = float("nan")
 
-
-def ns(b):
-    scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
-    return b["real_time"] * scale
-
-
-def fmt(x, digits=1):
-    return f"{x:.{digits}f}"
-
-
-def fmt_ns(x):
-    return f"{x:,.0f}" if x >= 100 else f"{x:.1f}"
+    @property
+    def known(self):
+        return self.n > 0
 
 
 def ratio(a, b):
-    return fmt(a / b, 2) if b else "-"
+    """a / b from the medians; the cv of the ratio from both cvs."""
+    if a is None or b is None or not a.known or not b.known or b.median == 0:
+        return None
+    r = Stat([a.median / b.median])
+    # One repetition has no spread, and neither has a ratio with it.
+    r.cv = math.sqrt(a.cv ** 2 + b.cv ** 2)
+    return r
 
 
-def assert_filter_section(runs, lines, plot_dir):
-    def get(name):
-        return runs.get(name)
+class Results:
+    """One program's JSON: run name -> its repetitions (or, without them, the aggregates)."""
 
-    single = ["BM_Ignored_Module", "BM_Ignored_Reference", "BM_Ignored_Limit",
-              "BM_Reported_Module", "BM_Reported_Reference"]
-    have = {n: get(n) for n in single if get(n) is not None}
+    def __init__(self, doc):
+        self.context = (doc or {}).get("context", {})
+        self.reps = {}
+        self.aggregates = {}
+        self.errors = []
+        for b in (doc or {}).get("benchmarks", []):
+            name = b.get("run_name", b["name"])
+            if b.get("error_occurred"):
+                self.errors.append(f"{name}: {b.get('error_message', 'failed')}")
+                continue
+            if b.get("run_type") == "aggregate":
+                self.aggregates.setdefault(name, {})[b.get("aggregate_name")] = b
+            else:
+                self.reps.setdefault(name, []).append(b)
+
+    def names(self):
+        return sorted(set(self.reps) | set(self.aggregates))
+
+    def stat(self, name, value):
+        """Stat of value(b) over the repetitions of `name`, or None when it did not run."""
+        runs = self.reps.get(name)
+        if runs:
+            return Stat([value(b) for b in runs])
+        aggregate = self.aggregates.get(name, {})
+        if "median" in aggregate:
+            cv = aggregate.get("cv")
+            return Stat([value(aggregate["median"])], cv=value(cv) if cv else None)
+        return None
+
+
+def merge(*docs):
+    merged = {"context": {}, "benchmarks": []}
+    for doc in docs:
+        if doc:
+            merged["context"] = merged["context"] or doc.get("context", {})
+            merged["benchmarks"] += doc.get("benchmarks", [])
+    return merged
+
+
+UNIT = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def real_ns(b):
+    return b["real_time"] * UNIT[b.get("time_unit", "ns")]
+
+
+def cpu_ns(b):
+    return b["cpu_time"] * UNIT[b.get("time_unit", "ns")]
+
+
+def per_key_ns(b):
+    return real_ns(b) / b["keys_per_iteration"] if b.get("keys_per_iteration") else real_ns(b)
+
+
+def counter(name):
+    return lambda b: b.get(name, float("nan"))
+
+
+# ---- Formatting ---------------------------------------------------------------------------
+
+
+def fmt_num(x, digits=1):
+    if x is None or math.isnan(x):
+        return "-"
+    if abs(x) >= 1000:
+        return f"{x:,.0f}"
+    if abs(x) >= 100:
+        return f"{x:.0f}"
+    return f"{x:.{digits}f}"
+
+
+def fmt_cv(s):
+    return "" if s is None or math.isnan(s.cv) else f" ±{s.cv * 100:.1f} %"
+
+
+def cell(s, digits=1):
+    """A median with its spread."""
+    return "-" if s is None or not s.known else fmt_num(s.median, digits) + fmt_cv(s)
+
+
+def cell_ratio(r):
+    return "-" if r is None else f"{r.median:.2f}{fmt_cv(r)}"
+
+
+def table(lines, header, rows, align=None):
+    lines.append("| " + " | ".join(header) + " |")
+    lines.append("|" + "|".join(align or (["---"] + ["---:"] * (len(header) - 1))) + "|")
+    for row in rows:
+        lines.append("| " + " | ".join(row) + " |")
+    lines.append("")
+
+
+# ---- Goals ----------------------------------------------------------------------------------
+
+
+class Goals:
+    """Every goal with the figure of this run that decides it."""
+
+    def __init__(self):
+        self.items = []
+
+    def add(self, goal, figure, target, at_most=True, note=""):
+        if figure is None or not figure.known:
+            verdict, shown = "not measured", "-"
+        else:
+            met = figure.median <= target if at_most else figure.median >= target
+            verdict = "met" if met else "missed"
+            shown = (f"{figure.median:.2f}" if abs(figure.median) < 100 else fmt_num(figure.median)) + fmt_cv(figure)
+            # Within one cv of the target: another run may well decide otherwise.
+            if not math.isnan(figure.cv) and abs(figure.median - target) < figure.cv * figure.median:
+                verdict += " (within the spread)"
+        self.items.append({"goal": goal, "target": target, "at_most": at_most,
+                           "value": None if figure is None or not figure.known else figure.median,
+                           "cv": None if figure is None or math.isnan(figure.cv) else figure.cv,
+                           "figure": shown, "verdict": verdict, "note": note})
+
+    def section(self, lines):
+        lines.append("## Goals")
+        lines.append("")
+        met = sum(1 for g in self.items if g["verdict"].startswith("met"))
+        missed = sum(1 for g in self.items if g["verdict"].startswith("missed"))
+        lines.append(f"{met} met, {missed} missed, {len(self.items) - met - missed} not measured.")
+        lines.append("")
+        rows = []
+        for g in self.items:
+            sign = "≤" if g["at_most"] else "≥"
+            rows.append([g["goal"], g["figure"], f"{sign} {g['target']:g}", f"**{g['verdict']}**",
+                         g["note"]])
+        table(lines, ["goal", "this run", "target", "verdict", "from"], rows,
+              ["---", "---:", "---:", "---", "---"])
+
+
+# ---- Sections ---------------------------------------------------------------------------------
+
+SINGLE = ["BM_Ignored_Module", "BM_Ignored_Reference", "BM_Ignored_Limit",
+          "BM_Reported_Module", "BM_Reported_Reference"]
+
+
+def assert_filter_section(af, processes, instructions, lines, plot_dir, timed):
     lines.append("## Assertion handler (bench_assert_filter)")
     lines.append("")
-    lines.append("One call of each filter on (\"idx < localIds.size()\", a 70-character Windows path "
-                 "ending in BmElemSetTrackingImpl.cpp, a line), through a function pointer. "
-                 "*Module*: FilteringAssertHandler as installed by OAH::OverrideODAAssertHandler({}); "
-                 "*Reference*: the same filter with the standard library alone (string_view, one "
-                 "std::string key, std::unordered_set); *Limit*: the expression and the last "
-                 "component compared in place. *Reported*: an expression not on the list, its "
-                 "banner going to a sink that discards it.")
-    lines.append("")
-    lines.append("| benchmark | ns per call (median) | allocations per call |")
-    lines.append("|---|---:|---:|")
-    for n in single:
-        if n in have:
-            lines.append(f"| {n} | {fmt(ns(have[n]))} | {fmt(have[n].get('allocs_per_call', float('nan')), 2)} |")
-    lines.append("")
-    m, r, l = have.get("BM_Ignored_Module"), have.get("BM_Ignored_Reference"), have.get("BM_Ignored_Limit")
-    rm, rr = have.get("BM_Reported_Module"), have.get("BM_Reported_Reference")
-    lines.append("| ratio | value | goal |")
-    lines.append("|---|---:|---:|")
-    if m and r:
-        lines.append(f"| ignored: module / reference | {ratio(ns(m), ns(r))} | at most 1.00 |")
-    if m and l:
-        lines.append(f"| ignored: module / limit | {ratio(ns(m), ns(l))} | at most 4.00 |")
-    if rm and rr:
-        lines.append(f"| reported: module / reference | {ratio(ns(rm), ns(rr))} | |")
-    lines.append("")
+    times = {n: af.stat(n, real_ns) for n in SINGLE}
+    allocs = {n: af.stat(n, counter("allocs_per_call")) for n in SINGLE}
+    inst = (instructions or {}).get("cases", {})
+    inst_of = {"BM_Ignored_Module": "ignored-module", "BM_Ignored_Reference": "ignored-reference",
+               "BM_Ignored_Limit": "ignored-limit"}
+    rows = []
+    for n in SINGLE:
+        t = times[n]
+        if t is None:
+            continue
+        timed.append((n, t))
+        case = inst.get(inst_of.get(n, ""), {})
+        rows.append([n, cell(t), f"{fmt_num(t.min)} – {fmt_num(t.max)}",
+                     fmt_num(allocs[n].median, 2) if allocs[n] else "-",
+                     fmt_num(case["per_call"], 0) if case else "-"])
+    table(lines, ["benchmark", "ns per call (median ±cv)", "min – max", "heap allocations per call",
+                  "instructions per call"], rows)
+
+    m, r, l = times["BM_Ignored_Module"], times["BM_Ignored_Reference"], times["BM_Ignored_Limit"]
+    rm, rr = times["BM_Reported_Module"], times["BM_Reported_Reference"]
+    ratios = [("ignored: module / reference", ratio(m, r)), ("ignored: module / limit", ratio(m, l)),
+              ("reported: module / reference", ratio(rm, rr))]
+    table(lines, ["ratio", "this run"], [[name, cell_ratio(value)] for name, value in ratios])
 
     with open(os.path.join(plot_dir, "calls.dat"), "w", encoding="utf-8") as f:
-        f.write("# label ns\n")
-        for n in single:
-            if n in have:
+        f.write("# label median min max\n")
+        for n in SINGLE:
+            if times[n] is not None:
                 label = n.replace("BM_", "").replace("_", " ")
-                f.write(f"\"{label}\" {ns(have[n]):.3f}\n")
+                f.write(f"\"{label}\" {times[n].median:.3f} {times[n].min:.3f} {times[n].max:.3f}\n")
 
-    # Threads: throughput from the medians of items_per_second, summed over the threads.
-    series = {}
-    cpu = {}
-    for name, b in runs.items():
-        match = re.match(r"(BM_Ignored_(Module|Reference)_Threads)/.*threads:(\d+)$", name)
+    threads_section(af, processes, lines, plot_dir, timed)
+
+
+def threads_section(af, processes, lines, plot_dir, timed):
+    series = {"Module": {}, "Reference": {}}
+    cpu = {"Module": {}, "Reference": {}}
+    for name in af.names():
+        match = re.match(r"BM_Ignored_(Module|Reference)_Threads/.*threads:(\d+)$", name)
         if match:
-            series.setdefault(match.group(2), {})[int(match.group(3))] = b.get("items_per_second", 0.0)
-            scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
-            cpu.setdefault(match.group(2), {})[int(match.group(3))] = b["cpu_time"] * scale
-    if series:
-        lines.append("### Threads")
+            which, k = match.group(1), int(match.group(2))
+            series[which][k] = af.stat(name, counter("items_per_second"))
+            cpu[which][k] = af.stat(name, cpu_ns)
+            timed.append((name, series[which][k]))
+    mod, ref = series["Module"], series["Reference"]
+    if not mod and not ref:
+        return
+    lines.append("### Threads")
+    lines.append("")
+    rows = []
+    for k in sorted(set(mod) | set(ref)):
+        row = [str(k)]
+        for s, c in ((mod, cpu["Module"]), (ref, cpu["Reference"])):
+            if k in s and 1 in s:
+                scaling = ratio(s[k], s[1])
+                row += [cell(Stat([v / 1e6 for v in s[k].values]), 1), "1" if k == 1 else cell_ratio(scaling),
+                        "1" if k == 1 else f"{scaling.median / k:.2f}", cell(c.get(k))]
+            else:
+                row += ["-"] * 4
+        rows.append(row)
+    table(lines, ["threads k", "module M calls/s", "module scaling", "scaling / k", "module CPU ns per call",
+                  "reference M calls/s", "reference scaling", "scaling / k", "reference CPU ns per call"], rows)
+
+    if processes:
+        copies, per_call = processes
+        rows = []
+        for which, s in (("Module", mod), ("Reference", ref)):
+            name = f"BM_Ignored_{which}"
+            if name in per_call:
+                total = copies * 1e3 / per_call[name].median
+                share = f"{s[copies].median / 1e6 / total:.2f}" if copies in s else "-"
+                rows.append([which.lower(), cell(per_call[name]), fmt_num(total), share])
+        lines.append(f"{copies} single-threaded processes at once, beside {copies} threads:")
         lines.append("")
-        lines.append("The ignored call on k threads at once (BM_Ignored_*_Threads, real time). "
-                     "Scaling is the throughput at k threads over the throughput at one; the goal "
-                     "for the module is at least 0.8 × k. CPU ns per call is the time each thread "
-                     "spends on one call: it stays flat when the threads do not hinder each other, "
-                     "whatever else the machine is running.")
-        lines.append("")
-        lines.append("| threads | module M calls/s | module scaling | module scaling / k | module CPU ns per call "
-                     "| reference M calls/s | reference scaling | reference CPU ns per call |")
-        lines.append("|---:|---:|---:|---:|---:|---:|---:|---:|")
-        mod, ref = series.get("Module", {}), series.get("Reference", {})
+        table(lines, ["", "ns per call in each process (median over processes ±cv)", "M calls/s, all processes",
+                      f"threads at {copies} / processes"], rows)
+
+    with open(os.path.join(plot_dir, "threads.dat"), "w", encoding="utf-8") as f:
+        f.write("# threads module_Mps reference_Mps ideal_module_Mps\n")
+        one = mod[1].median if 1 in mod else 0.0
         for k in sorted(set(mod) | set(ref)):
-            cells = [str(k)]
-            for which, s, with_share in (("Module", mod, True), ("Reference", ref, False)):
-                if k in s and 1 in s and s[1]:
-                    scale = s[k] / s[1]
-                    cells += [fmt(s[k] / 1e6), fmt(scale, 2)] + ([fmt(scale / k, 2)] if with_share else [])
-                    cells.append(fmt(cpu[which][k]))
-                else:
-                    cells += ["-", "-", "-"] + (["-"] if with_share else [])
-            lines.append("| " + " | ".join(cells) + " |")
-        lines.append("")
-        processes = concurrent_processes(plot_dir)
-        if processes:
-            copies, per_call = processes
-            lines.append(f"For comparison, {copies} single-threaded processes at once (they share no "
-                         "memory, so what slows them is the machine: cores sharing execution units, "
-                         "the memory system, the clock):")
-            lines.append("")
-            lines.append("| | ns per call in each process (median) | M calls/s, all processes | "
-                         f"threads at {copies} / processes |")
-            lines.append("|---|---:|---:|---:|")
-            for which, s in (("Module", mod), ("Reference", ref)):
-                name = f"BM_Ignored_{which}"
-                if name in per_call:
-                    total = copies * 1e3 / per_call[name]
-                    share = ratio(s.get(copies, 0.0) / 1e6, total) if copies in s else "-"
-                    lines.append(f"| {which.lower()} | {fmt(per_call[name])} | {fmt(total)} | {share} |")
-            lines.append("")
-        with open(os.path.join(plot_dir, "threads.dat"), "w", encoding="utf-8") as f:
-            f.write("# threads module_Mps reference_Mps ideal_module_Mps\n")
-            for k in sorted(set(mod) | set(ref)):
-                f.write(f"{k} {mod.get(k, 0.0) / 1e6:.4f} {ref.get(k, 0.0) / 1e6:.4f} "
-                        f"{mod.get(1, 0.0) * k / 1e6:.4f}\n")
+            m = mod[k].median if k in mod else 0.0
+            r = ref[k].median if k in ref else 0.0
+            f.write(f"{k} {m / 1e6:.4f} {r / 1e6:.4f} {one * k / 1e6:.4f}\n")
 
 
 def concurrent_processes(results):
-    """(number of processes, name -> median over processes of their median ns per call)."""
+    """(number of processes, name -> Stat over the processes of their median ns per call)."""
     folder = os.path.join(results, "processes")
     if not os.path.isdir(folder):
         return None
+    files = sorted(f for f in os.listdir(folder) if f.endswith(".json"))
     times = {}
-    files = [f for f in os.listdir(folder) if f.endswith(".json")]
     for f in files:
-        for name, b in medians(load(os.path.join(folder, f))).items():
-            times.setdefault(name, []).append(ns(b))
+        doc = Results(load(os.path.join(folder, f)))
+        for name in doc.names():
+            s = doc.stat(name, real_ns)
+            if s is not None and s.known:
+                times.setdefault(name, []).append(s.median)
     if not files or not times:
         return None
-    return len(files), {name: sorted(v)[len(v) // 2] for name, v in times.items()}
+    return len(files), {name: Stat(v) for name, v in times.items()}
 
 
-def containers_section(runs, lines):
-    pairs = {"HashSet": "StdUnorderedSet", "PagedArray": "StdDeque"}
-    rows = []
-    for name, b in sorted(runs.items()):
-        match = re.match(r"BM_(\w+?)_(HashSet|PagedArray)/(\d+)$", name)
-        if not match:
-            continue
-        op, ours, n = match.groups()
-        other = runs.get(f"BM_{op}_{pairs[ours]}/{n}")
-        if other is None:
-            continue
-        time = ratio(ns(b), ns(other))
-        bpk = "-"
-        if "bytes_per_key" in b and "bytes_per_key" in other:
-            bpk = ratio(b["bytes_per_key"], other["bytes_per_key"])
-        rows.append((op, ours, pairs[ours], int(n), fmt_ns(ns(b)), fmt_ns(ns(other)), time, bpk))
-    if not rows:
+CONTAINERS = [("HashSet", "VQ::HashSet"), ("StdUnorderedSet", "std::unordered_set"),
+              ("BoostFlatSet", "boost::unordered_flat_set"), ("AbslFlatHashSet", "absl::flat_hash_set"),
+              ("AbslNodeHashSet", "absl::node_hash_set")]
+OPERATIONS = [("Build", "Build: ns per key added (from empty, no reserve)"),
+              ("HitOrdered", "Lookups that hit, probed in insertion order: ns per lookup"),
+              ("HitShuffled", "Lookups that hit, probed shuffled: ns per lookup"),
+              ("Miss", "Lookups that miss: ns per lookup")]
+
+
+def sizes_of(ct, prefix):
+    sizes = set()
+    for name in ct.names():
+        match = re.match(re.escape(prefix) + r"/(\d+)$", name)
+        if match:
+            sizes.add(int(match.group(1)))
+    return sorted(sizes)
+
+
+def containers_section(ct, lines, timed):
+    if not ct.names():
         return
     lines.append("## Containers (bench_containers)")
     lines.append("")
-    lines.append("Ours against the standard container on the same keys and the same hash. Time per "
-                 "benchmark iteration (a build, a batch of appends, one lookup); bytes per key is "
-                 "the memory a filled container holds per key (see bench/containers).")
+    peers = CONTAINERS[1:]
+    stats = {}
+    for op, title in OPERATIONS:
+        sizes = sizes_of(ct, f"BM_{op}_HashSet")
+        if not sizes:
+            continue
+        lines.append(f"### {title}")
+        lines.append("")
+        rows = []
+        for n in sizes:
+            row = [f"{n:,}"]
+            for key, _ in CONTAINERS:
+                s = ct.stat(f"BM_{op}_{key}/{n}", per_key_ns)
+                stats[(op, key, n)] = s
+                if s is not None:
+                    timed.append((f"BM_{op}_{key}/{n}", s))
+                row.append(cell(s))
+            for key, _ in peers:
+                row.append(cell_ratio(ratio(stats[(op, "HashSet", n)], stats[(op, key, n)])))
+            rows.append(row)
+        table(lines, ["keys"] + [label for _, label in CONTAINERS] +
+              [f"ours / {label}" for _, label in peers], rows)
+
+    sizes = sizes_of(ct, "BM_Build_HashSet")
+    if sizes:
+        lines.append("### Memory: bytes per key asked for (bytes per key as glibc's heap spends them)")
+        lines.append("")
+        rows = []
+        for n in sizes:
+            row = [f"{n:,}"]
+            held = {}
+            for key, _ in CONTAINERS:
+                b = ct.stat(f"BM_Build_{key}/{n}", counter("bytes_per_key"))
+                h = ct.stat(f"BM_Build_{key}/{n}", counter("heap_per_key"))
+                held[key] = b
+                row.append("-" if b is None else f"{fmt_num(b.median)} ({fmt_num(h.median)})")
+            for key, _ in peers:
+                r = ratio(held["HashSet"], held[key])
+                row.append("-" if r is None else f"{r.median:.2f}")
+            rows.append(row)
+        table(lines, ["keys"] + [label for _, label in CONTAINERS] +
+              [f"ours / {label}" for _, label in peers], rows)
+
+
+    sizes = sizes_of(ct, "BM_PushBack_PagedArray")
+    if sizes:
+        lines.append("### Appends: ns per entry into an empty store (bytes per entry asked for)")
+        lines.append("")
+        rows = []
+        push = {}
+        for n in sizes:
+            ours = ct.stat(f"BM_PushBack_PagedArray/{n}", per_key_ns)
+            std = ct.stat(f"BM_PushBack_StdDeque/{n}", per_key_ns)
+            push[n] = ratio(ours, std)
+            for name, s in ((f"BM_PushBack_PagedArray/{n}", ours), (f"BM_PushBack_StdDeque/{n}", std)):
+                if s is not None:
+                    timed.append((name, s))
+            bo = ct.stat(f"BM_PushBack_PagedArray/{n}", counter("bytes_per_key"))
+            bs = ct.stat(f"BM_PushBack_StdDeque/{n}", counter("bytes_per_key"))
+            rows.append([f"{n:,}", cell(ours), cell(std), cell_ratio(push[n]),
+                         fmt_num(bo.median) if bo else "-", fmt_num(bs.median) if bs else "-"])
+        table(lines, ["entries", "VQ::PagedArray", "std::deque", "ours / std::deque", "bytes, ours",
+                      "bytes, std::deque"], rows)
+
+
+SIZES = [16, 1000, 100000, 1000000]
+
+
+def add_goals(af, ct, instructions, goals):
+    """Every goal, whether or not this run measured its figure."""
+    time = {n: af.stat(n, real_ns) for n in SINGLE}
+    module_reference = ratio(time["BM_Ignored_Module"], time["BM_Ignored_Reference"])
+    module_limit = ratio(time["BM_Ignored_Module"], time["BM_Ignored_Limit"])
+    goals.add("ignored call: module / reference", module_reference, 0.8, note="bench_assert_filter")
+    goals.add("ignored call: module / reference (the earlier page's goal)", module_reference, 1.0,
+              note="bench_assert_filter")
+    goals.add("ignored call: module / limit", module_limit, 3.0, note="bench_assert_filter")
+    goals.add("ignored call: module / limit (the earlier page's goal)", module_limit, 4.0,
+              note="bench_assert_filter")
+    goals.add("ignored call: heap allocations per call", af.stat("BM_Ignored_Module", counter("allocs_per_call")),
+              0.0, note="bench_assert_filter, counted")
+    module_inst = (instructions or {}).get("cases", {}).get("ignored-module")
+    goals.add("ignored call: instructions per call", Stat([module_inst["per_call"]]) if module_inst else None,
+              700, note="callgrind (bench_instructions)")
+
+    throughput = {}
+    for name in af.names():
+        match = re.match(r"BM_Ignored_Module_Threads/.*threads:(\d+)$", name)
+        if match:
+            throughput[int(match.group(1))] = af.stat(name, counter("items_per_second"))
+    for k in (2, 4, 8):
+        share = None
+        if k in throughput and 1 in throughput:
+            scaling = ratio(throughput[k], throughput[1])
+            share = Stat([scaling.median / k])
+            share.cv = scaling.cv
+        most = max(throughput) if throughput else 0
+        goals.add(f"ignored call on {k} threads: scaling / k", share, 0.85, at_most=False,
+                  note="bench_assert_filter" if share or not throughput else f"not run: at most {most} threads here")
+
+    def op(name, container, n):
+        return ct.stat(f"BM_{name}_{container}/{n}", per_key_ns)
+
+    def held(container, n):
+        return ct.stat(f"BM_Build_{container}/{n}", counter("bytes_per_key"))
+
+    for n in SIZES:
+        goals.add(f"hash set: hits (shuffled) / boost::unordered_flat_set, {n:,} keys",
+                  ratio(op("HitShuffled", "HashSet", n), op("HitShuffled", "BoostFlatSet", n)), 1.5,
+                  note="bench_containers")
+    for n in SIZES:
+        goals.add(f"hash set: misses / boost::unordered_flat_set, {n:,} keys",
+                  ratio(op("Miss", "HashSet", n), op("Miss", "BoostFlatSet", n)), 2.0, note="bench_containers")
+    for n in SIZES:
+        goals.add(f"hash set: build / boost::unordered_flat_set, {n:,} keys",
+                  ratio(op("Build", "HashSet", n), op("Build", "BoostFlatSet", n)), 1.0, note="bench_containers")
+    goals.add("hash set: build / std::unordered_set, 16 keys",
+              ratio(op("Build", "HashSet", 16), op("Build", "StdUnorderedSet", 16)), 1.0, note="bench_containers")
+    goals.add("paged store: PushBack of 16 / std::deque",
+              ratio(op("PushBack", "PagedArray", 16), op("PushBack", "StdDeque", 16)), 1.0, note="bench_containers")
+    for n in SIZES:
+        goals.add(f"hash set: bytes per key / std::unordered_set, {n:,} keys",
+                  ratio(held("HashSet", n), held("StdUnorderedSet", n)), 0.9, note="bench_containers, counted")
+
+
+INSTRUCTION_CASES = [("ignored-module", "ignored call, module"), ("ignored-reference", "ignored call, reference"),
+                     ("ignored-limit", "ignored call, limit"), ("hit", "HashSet lookup that hits, 1,000 keys"),
+                     ("miss", "HashSet lookup that misses, 1,000 keys")]
+
+
+def instructions_section(instructions, lines):
+    if not instructions:
+        return
+    groups = instructions.get("groups", [])
+    cases = instructions.get("cases", {})
+    lines.append("## Instructions per call (valgrind --tool=callgrind)")
     lines.append("")
-    lines.append("| operation | ours | std | keys | ours ns | std ns | time ours/std | bytes per key ours/std |")
-    lines.append("|---|---|---|---:|---:|---:|---:|---:|")
-    rows.sort(key=lambda r: (r[0], r[1], r[3]))
-    for r in rows:
-        lines.append("| " + " | ".join(str(c) for c in r) + " |")
+    lines.append(f"Counted over {instructions.get('calls', '?'):,} calls of bench_instructions; exact, "
+                 "whatever the machine's load.")
     lines.append("")
+    rows = []
+    for case, label in INSTRUCTION_CASES:
+        if case in cases:
+            c = cases[case]
+            rows.append([label, fmt_num(c["per_call"], 0)] +
+                        [fmt_num(c["groups"].get(g), 0) if g in c["groups"] else "" for g in groups])
+    table(lines, ["call", "instructions"] + groups, rows)
+    module = cases.get("ignored-module")
+    if module:
+        lines.append("Functions of the module's ignored call, instructions per call including their callees:")
+        lines.append("")
+        table(lines, ["function", "instructions"],
+              [[f"`{f['name']}`", fmt_num(f["inclusive_per_call"], 0)] for f in module["functions"][:10]],
+              ["---", "---:"])
 
 
-# What bounds each figure, from profiles of these programs (perf record for time,
-# valgrind --tool=callgrind for instruction counts) on the kind of machine named above.
-BOUNDS = """## What bounds each figure
+def vqroot_section(vq, lines, timed):
+    names = vq.names()
+    if not names:
+        return
+    lines.append("## VQRoot (bench_vqroot)")
+    lines.append("")
+    rows = []
+    for name in names:
+        s = vq.stat(name, real_ns)
+        timed.append((name, s))
+        rows.append([name, cell(s), f"{fmt_num(s.min)} – {fmt_num(s.max)}"])
+    table(lines, ["benchmark", "real ns per iteration, over all threads (median ±cv)", "min – max"], rows)
 
-Profiled with `perf record` (time) and `valgrind --tool=callgrind` (instructions).
 
-- **Ignored, module.** The sequence of operations is fixed: an `IO::Name`, an `IO::Location`
-  from the path, `GetLastLocalName`, a copy of the name's text, the expression as a
-  `VQ::UniString`, the join, the key and `FindEntry`, each temporary destroyed. About a fifth
-  of the time goes to the location (strlen of the path, its root, the test that it is
-  already in normal form and the widening copy, sixteen bytes at a time); about an eighth to
-  the key's one heap block (the C heap's per-thread cache, and the memory manager's
-  per-thread live-block count); the rest to XXH3 over the 92-byte key, the bucket's modulo
-  by a prime, the equality test, and some fifteen calls across the module, VQRoot and
-  InputOutput with the temporaries' constructors and destructors. Each temporary is read
-  right after the one before it was written, so store-to-load forwarding shapes the copies.
-- **Ignored, reference.** libstdc++'s `string_view::find_last_of` calls memchr once for each
-  character it looks at from the end (most of its instructions), then one heap block for the
-  key, the standard hash over 46 bytes and one comparison.
-- **Ignored, limit.** strlen of the path, a backward scan over the file name and two
-  comparisons: nothing allocated, nothing copied.
-- **Reported.** Eight vsnprintf calls for the banner dominate both; the module's extra is its
-  ignored-path cost and DBPrintf's variadic entry.
-- **Threads.** The ignored path takes no lock and writes nothing shared: the live-block count
-  is kept per thread (each thread's counter on its own cache line), the C heap serves each
-  thread from its own cache, the ignore list is only read. The CPU time of a call stays flat
-  as threads are added; throughput beyond that is bounded by the cores the machine has free
-  (the load average above).
-- **Containers.** See bench/containers for what each benchmark measures.
-"""
+# ---- The page -------------------------------------------------------------------------------
+
+
+def run_section(run, context, lines, timed, errors):
+    started = run.get("started") or context.get("date", "an unknown date")
+    load_start = run.get("load_start") or context.get("load_avg") or []
+    load_end = run.get("load_end") or []
+    lines.append(f"Made by `{run.get('command', 'scripts/bench')}`, {started} to {run.get('finished', '?')}.")
+    lines.append("")
+    machine = [
+        ("machine", f"{context.get('num_cpus', run.get('cores', '?'))} cores ({run.get('cpu', 'unknown processor')}"
+                    + (f", {context['mhz_per_cpu']} MHz" if 'mhz_per_cpu' in context else "")
+                    + f"), {run.get('memory', '?')} of memory, "
+                    f"{run.get('system', 'unknown system')}"),
+        ("load average (1, 5, 15 min)", f"at the start {', '.join(f'{x:.2f}' for x in load_start) or '?'}; "
+                                        f"at the end {', '.join(f'{x:.2f}' for x in load_end) or '?'}"),
+        ("build", f"release preset, {run.get('compiler', 'unknown compiler')}; Google Benchmark "
+                  f"{run.get('benchmark_version', '?')}"
+                  + (f" (library built as {context['library_build_type']})" if 'library_build_type' in context else "")),
+        ("repetitions", f"{run.get('repetitions', '?')} of every benchmark "
+                        f"({run.get('large_repetitions', '?')} at 1,000,000 keys), at least "
+                        f"{run.get('min_time', '?')} s each, interleaved at random"),
+    ]
+    if run.get("instructions_only"):
+        machine[-1] = ("repetitions", "none: instruction counts only (scripts/bench --instructions)")
+    table(lines, ["", ""], [[k, v] for k, v in machine], ["---", "---"])
+
+    spread = [(name, s.cv) for name, s in timed if s is not None and not math.isnan(s.cv)]
+    noisy = sorted([item for item in spread if item[1] > NOISY_CV], key=lambda item: -item[1])
+    if noisy:
+        worst = ", ".join(f"{name} {cv * 100:.0f} %" for name, cv in noisy[:5])
+        lines.append(f"**Noisy run**: {len(noisy)} of {len(spread)} timed figures have a cv above "
+                     f"{NOISY_CV * 100:.0f} % (the largest: {worst}). Their medians and the verdicts "
+                     "drawn from them may not hold on a quiet machine.")
+    elif spread:
+        name, cv = max(spread, key=lambda item: item[1])
+        lines.append(f"Quiet run: every timed figure has a cv of at most {NOISY_CV * 100:.0f} % "
+                     f"(the largest: {name} {cv * 100:.1f} %).")
+    lines.append("")
+    for error in errors:
+        lines.append(f"**Failed**: {error}")
+    if errors:
+        lines.append("")
+    return bool(noisy)
 
 
 def gnuplot_script(plot_dir, png):
     return f"""set terminal pngcairo size 1400,560 font ",11"
 set output "{png}"
 set multiplot layout 1,2
-set title "One call, ns (median)"
+set title "One call, ns (median; bars: min to max)"
 set style fill solid 0.8 border -1
 set boxwidth 0.6
 set xrange [-0.6:*]
@@ -241,7 +577,8 @@ set ylabel "ns per call"
 set xtics rotate by -25 scale 0
 unset key
 plot "{plot_dir}/calls.dat" using 0:2:xtic(1) with boxes lc rgb "#4477aa", \\
-     "" using 0:2:(sprintf("%.0f", $2)) with labels offset 0,0.8
+     "" using 0:2:3:4 with yerrorbars lc rgb "#222222" pt 0, \\
+     "" using 0:4:(sprintf("%.0f", $2)) with labels offset 0,0.8
 set offsets 0, 0, 0, 0
 set xrange [*:*]
 set title "Ignored call on k threads"
@@ -259,46 +596,51 @@ unset multiplot
 
 
 def main():
-    results, page, png, command = sys.argv[1:5]
-    lines = ["# Benchmarks", ""]
-    af_path = os.path.join(results, "assert_filter.json")
-    ct_path = os.path.join(results, "containers.json")
-    context = {}
-    af = ct = None
-    if os.path.exists(af_path):
-        af = load(af_path)
-        context = af.get("context", {})
-    if os.path.exists(ct_path):
-        ct = load(ct_path)
-        context = context or ct.get("context", {})
-    cpu = "unknown processor"
-    try:
-        with open("/proc/cpuinfo", encoding="utf-8") as f:
-            for line in f:
-                if line.startswith("model name"):
-                    cpu = line.split(":", 1)[1].strip()
-                    break
-    except OSError:
-        pass
-    load_avg = context.get("load_avg") or []
-    lines.append(f"Made by `{command}` on {context.get('date', 'an unknown date')}: "
-                 f"{context.get('num_cpus', '?')} cores ({cpu}, {context.get('mhz_per_cpu', '?')} MHz), "
-                 f"load average at the start {', '.join(fmt(x, 2) for x in load_avg) or 'unknown'}. "
-                 "Release build (the release preset); each benchmark repeated, medians shown. "
-                 "The JSON is in build/release/bench-results/.")
-    lines.append("")
-    lines.append(f"![ns per call and throughput against threads]({os.path.basename(png)})")
-    lines.append("")
-    if af is not None:
-        assert_filter_section(medians(af), lines, results)
-    if ct is not None:
-        containers_section(medians(ct), lines)
-    lines.append(BOUNDS)
+    if len(sys.argv) >= 2 and sys.argv[1] in ("-h", "--help"):
+        print(__doc__.strip())
+        return 0
+    if len(sys.argv) != 4:
+        print("bench-report.py: usage: bench-report.py RESULTS_DIR PAGE PLOT_PNG (see --help)", file=sys.stderr)
+        return 2
+    results, page, png = sys.argv[1:4]
+    if not os.path.isdir(results):
+        print(f"bench-report.py: no results folder {results}", file=sys.stderr)
+        return 1
+    run = load_optional(results, "run.json") or {}
+    af = Results(load_optional(results, "assert_filter.json"))
+    ct = Results(merge(load_optional(results, "containers.json"), load_optional(results, "containers-large.json")))
+    vq = Results(load_optional(results, "vqroot.json"))
+    instructions = load_optional(results, "instructions.json")
+    context = af.context or ct.context or vq.context
+
+    body = []
+    goals = Goals()
+    timed = []
+    if af.names():
+        assert_filter_section(af, concurrent_processes(results), instructions, body, results, timed)
+    add_goals(af, ct, instructions, goals)
+    instructions_section(instructions, body)
+    containers_section(ct, body, timed)
+    vqroot_section(vq, body, timed)
+
+    lines = ["# Benchmarks", "",
+             "Figures of one run of scripts/bench, written by it: what each benchmark does, how the "
+             "peers are made fair (every peer hashes with the same XXH3 and compares with one memcmp) "
+             "and what bounds the figures is in [benchmarks-notes.md](benchmarks-notes.md).", ""]
+    noisy = run_section(run, context, lines, timed, af.errors + ct.errors + vq.errors)
+    if af.names():
+        lines.append("![ns per call and throughput against threads](" + os.path.basename(png) + ")")
+        lines.append("")
+    goals.section(lines)
+    lines += body
     with open(page, "w", encoding="utf-8") as f:
-        f.write("\n".join(lines))
+        f.write("\n".join(lines).rstrip("\n") + "\n")
+    with open(os.path.join(results, "goals.json"), "w", encoding="utf-8") as f:
+        json.dump({"noisy": noisy, "goals": goals.items}, f, indent=1)
     with open(os.path.join(results, "plot.gp"), "w", encoding="utf-8") as f:
         f.write(gnuplot_script(results, png))
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

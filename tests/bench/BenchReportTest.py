@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""The benchmark page's verdicts, spread and noise flag, the instruction split and the
+scripts' --help, on small runs made up here.
+
+    BenchReportTest.py SCRIPTS_DIR
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPTS = None
+
+
+def repetitions(name, times_ns, **counters):
+    """Google Benchmark's JSON entries for the repetitions of one benchmark."""
+    runs = []
+    for i, t in enumerate(times_ns):
+        run = {"name": name, "run_name": name, "run_type": "iteration", "repetitions": len(times_ns),
+               "repetition_index": i, "threads": 1, "iterations": 1000, "real_time": t, "cpu_time": t,
+               "time_unit": "ns"}
+        run.update(counters)
+        runs.append(run)
+    return runs
+
+
+def write_run(folder, assert_filter=None, containers=None, instructions=None):
+    context = {"date": "2026-01-01T00:00:00+00:00", "num_cpus": 2, "mhz_per_cpu": 2000,
+               "load_avg": [0.1, 0.2, 0.3], "library_build_type": "release"}
+    if assert_filter is not None:
+        with open(os.path.join(folder, "assert_filter.json"), "w", encoding="utf-8") as f:
+            json.dump({"context": context, "benchmarks": assert_filter}, f)
+    if containers is not None:
+        with open(os.path.join(folder, "containers.json"), "w", encoding="utf-8") as f:
+            json.dump({"context": context, "benchmarks": containers}, f)
+    if instructions is not None:
+        with open(os.path.join(folder, "instructions.json"), "w", encoding="utf-8") as f:
+            json.dump(instructions, f)
+
+
+def report(folder):
+    page = os.path.join(folder, "page.md")
+    subprocess.run([sys.executable, os.path.join(SCRIPTS, "bench-report.py"), folder, page,
+                    os.path.join(folder, "plot.png")], check=True, capture_output=True)
+    with open(os.path.join(folder, "goals.json"), encoding="utf-8") as f:
+        goals = json.load(f)
+    with open(page, encoding="utf-8") as f:
+        return {g["goal"]: g for g in goals["goals"]}, goals["noisy"], f.read()
+
+
+def scratch():
+    return tempfile.mkdtemp(dir=os.environ.get("IOCOMMON_TEST_TMP"))
+
+
+class PageTest(unittest.TestCase):
+    def test_verdicts_come_from_the_run(self):
+        folder = scratch()
+        # module/reference 0.80 exactly: a goal of at most 0.8 is met at its bound.
+        # module/limit 4.0: above 3, at the earlier page's 4.
+        write_run(folder, assert_filter=(
+            repetitions("BM_Ignored_Module", [80.0, 80.0, 80.0], allocs_per_call=0.0) +
+            repetitions("BM_Ignored_Reference", [100.0, 100.0, 100.0], allocs_per_call=1.0) +
+            repetitions("BM_Ignored_Limit", [20.0, 20.0, 20.0], allocs_per_call=0.0)))
+        goals, noisy, page = report(folder)
+        self.assertFalse(noisy)
+        self.assertIn("Quiet run", page)
+        cases = [("ignored call: module / reference", "met", 0.8),
+                 ("ignored call: module / limit", "missed", 4.0),
+                 ("ignored call: module / limit (the earlier page's goal)", "met", 4.0),
+                 ("ignored call: heap allocations per call", "met", 0.0),
+                 ("ignored call: instructions per call", "not measured", None),
+                 ("ignored call on 2 threads: scaling / k", "not measured", None)]
+        for goal, verdict, value in cases:
+            with self.subTest(goal=goal):
+                self.assertEqual(goals[goal]["verdict"], verdict)
+                if value is not None:
+                    self.assertAlmostEqual(goals[goal]["value"], value)
+
+    def test_allocations_and_instructions(self):
+        folder = scratch()
+        write_run(folder, assert_filter=(
+            repetitions("BM_Ignored_Module", [50.0, 50.0], allocs_per_call=1.0) +
+            repetitions("BM_Ignored_Reference", [100.0, 100.0], allocs_per_call=1.0)),
+                  instructions={"calls": 10, "groups": ["location", "other"], "cases": {
+                      "ignored-module": {"per_call": 650.0, "harness_per_call": 8.0,
+                                         "groups": {"location": 600.0, "other": 50.0}, "functions": []}}})
+        goals, _, page = report(folder)
+        self.assertEqual(goals["ignored call: heap allocations per call"]["verdict"], "missed")
+        self.assertEqual(goals["ignored call: instructions per call"]["verdict"], "met")
+        self.assertIn("| ignored call, module | 650 | 600 | 50 |", page)
+
+    def test_a_spread_above_five_percent_marks_the_run_noisy(self):
+        folder = scratch()
+        write_run(folder, containers=(
+            repetitions("BM_HitShuffled_HashSet/16", [10.0, 10.0, 10.1]) +
+            repetitions("BM_HitShuffled_BoostFlatSet/16", [5.0, 6.0, 7.0]) +
+            repetitions("BM_Miss_HashSet/16", [10.0, 10.0, 10.0]) +
+            repetitions("BM_Miss_BoostFlatSet/16", [10.0, 10.0, 10.0])))
+        goals, noisy, page = report(folder)
+        self.assertTrue(noisy)
+        self.assertIn("**Noisy run**: 1 of 4 timed figures", page)
+        self.assertIn("BM_HitShuffled_BoostFlatSet/16", page)
+        hits = goals["hash set: hits (shuffled) / boost::unordered_flat_set, 16 keys"]
+        # 10 / 6 is above 1.5, by less than the ratio's spread (the peer's cv of 17 %).
+        self.assertEqual(hits["verdict"], "missed (within the spread)")
+        self.assertAlmostEqual(hits["value"], 10.0 / 6.0)
+        self.assertEqual(goals["hash set: misses / boost::unordered_flat_set, 16 keys"]["verdict"], "met")
+
+    def test_build_is_timed_per_key(self):
+        folder = scratch()
+        write_run(folder, containers=(
+            repetitions("BM_Build_HashSet/16", [4096.0] * 3, keys_per_iteration=4096.0,
+                        bytes_per_key=90.0, heap_per_key=100.0) +
+            repetitions("BM_Build_StdUnorderedSet/16", [2048.0] * 3, keys_per_iteration=4096.0,
+                        bytes_per_key=100.0, heap_per_key=120.0) +
+            repetitions("BM_Build_BoostFlatSet/16", [8192.0] * 3, keys_per_iteration=4096.0,
+                        bytes_per_key=80.0, heap_per_key=90.0)))
+        goals, _, page = report(folder)
+        self.assertEqual(goals["hash set: build / std::unordered_set, 16 keys"]["verdict"], "missed")
+        self.assertAlmostEqual(goals["hash set: build / std::unordered_set, 16 keys"]["value"], 2.0)
+        self.assertEqual(goals["hash set: build / boost::unordered_flat_set, 16 keys"]["verdict"], "met")
+        self.assertEqual(goals["hash set: bytes per key / std::unordered_set, 16 keys"]["verdict"], "met")
+        self.assertIn("| 16 | 1.0 ±0.0 % | 0.5 ±0.0 % | 2.0 ±0.0 % | - | - | 2.00 ±0.0 % | 0.50 ±0.0 % |", page)
+
+
+class CallgrindTest(unittest.TestCase):
+    # MeasuredCalls -> handler -> Location ctor -> strlen, handler -> malloc, and a helper
+    # called from both the location and the key build: its cost is shared out by caller.
+    PROFILE = """# callgrind format
+version: 1
+positions: line
+events: Ir
+fn=(1) MeasuredCalls
+0 20
+cfn=(2) OAH::FilteringAssertHandler(char const*, char const*, int)
+calls=10 0
+0 1000
+fn=(2)
+0 100
+cfn=(3) IO::Location::Location(char const*)
+calls=10 0
+0 500
+cfn=(4) malloc
+calls=10 0
+0 200
+cfn=(6) VQ::UniString::UniString(char const*, VQCharCode)
+calls=10 0
+0 200
+fn=(3)
+0 300
+cfn=(5) __strlen_avx2
+calls=10 0
+0 100
+cfn=(7) CopyUnits
+calls=10 0
+0 100
+fn=(4)
+0 200
+fn=(5)
+0 100
+fn=(6)
+0 100
+cfn=(7)
+calls=10 0
+0 100
+fn=(7)
+0 200
+"""
+
+    def test_each_instruction_goes_to_its_nearest_group(self):
+        folder = scratch()
+        profile = os.path.join(folder, "callgrind.out")
+        with open(profile, "w", encoding="utf-8") as f:
+            f.write(self.PROFILE)
+        out = os.path.join(folder, "instructions.json")
+        subprocess.run([sys.executable, os.path.join(SCRIPTS, "bench-callgrind.py"), out, "10",
+                        f"ignored-module={profile}"], check=True, capture_output=True)
+        with open(out, encoding="utf-8") as f:
+            case = json.load(f)["cases"]["ignored-module"]
+        self.assertEqual(case["groups"], {"location": 50.0, "key build": 20.0, "key block": 20.0, "other": 10.0})
+        self.assertEqual(case["per_call"], 100.0)
+        self.assertEqual(case["harness_per_call"], 2.0)
+        self.assertEqual(case["functions"][0]["name"], "OAH::FilteringAssertHandler(char const*, char const*, int)")
+
+
+class HelpTest(unittest.TestCase):
+    def test_help_goes_to_standard_output_and_does_nothing_else(self):
+        for script in ("bench", "bench-report.py", "bench-callgrind.py"):
+            for option in ("--help", "-h"):
+                with self.subTest(script=script, option=option):
+                    done = subprocess.run([os.path.join(SCRIPTS, script), option], capture_output=True,
+                                          text=True, timeout=30, env=dict(os.environ, PATH="/usr/bin:/bin"))
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    self.assertIn("usage", done.stdout.lower())
+                    self.assertEqual(done.stderr, "")
+
+    def test_bad_options_are_usage_errors(self):
+        for args in (["--bogus"], ["--compare", "only-one.json"], ["--update-docs", "--quick"]):
+            with self.subTest(args=args):
+                done = subprocess.run([os.path.join(SCRIPTS, "bench")] + args, capture_output=True, text=True,
+                                      timeout=30)
+                self.assertEqual(done.returncode, 2)
+                self.assertTrue(done.stderr.startswith("scripts/bench: "), done.stderr)
+
+
+if __name__ == "__main__":
+    SCRIPTS = sys.argv.pop(1)
+    unittest.main()

@@ -6,7 +6,8 @@ usage: scripts/bench-callgrind.py OUT.json CALLS CASE=CALLGRIND_FILE...
        scripts/bench-callgrind.py --help
 
 Each CALLGRIND_FILE is valgrind --tool=callgrind's output for `bench_instructions CASE
-CALLS`, collected inside MeasuredCalls only (--toggle-collect=MeasuredCalls). Every
+CALLS`, collected inside MeasuredCalls only (--toggle-collect=MeasuredCalls); with
+--cache-sim=yes its simulated cache misses per call are kept too. Every
 instruction is given to the group of the nearest function on its call path that names
 one (below: location, name, key build, key block, hash, lookup), or to "other" (the
 handler's own code, destructors, what no group names); the loop around the calls is
@@ -29,7 +30,7 @@ GROUPS = [
     ("name", r"GetLastLocalName|IO::Name::|ComponentStart|UniString::UniString\(unsigned short const\*"),
     ("key build", r"UniString::UniString\(char const\*|Concatenation|UniString::Reserve|operator\+|"
                   r"basic_string<.*>::(reserve|_M_append|_M_create|append)"),
-    ("lookup", r"HashSet<.*>::FindEntry|VQ::operator==|LookupOnce|_Hashtable<.*>::(find|_M_find)"),
+    ("lookup", r"HashSet<.*>::FindEntry|VQ::operator==|Lookup(Ours|Boost)|_Hashtable<.*>::(find|_M_find)"),
 ]
 ORDER = ["location", "name", "key build", "key block", "hash", "lookup", "other"]
 HARNESS = "MeasuredCalls"
@@ -43,10 +44,14 @@ def group_of(name):
 
 
 def parse(path):
-    """(names, self cost, call edges {caller: {callee: inclusive cost}}) of one file."""
+    """(self cost, call edges {caller: {callee: inclusive cost}}, in instructions, and
+    every event's total below the harness) of one file."""
     names = {}
     self_cost = {}
     edges = {}
+    below = None
+    events = ["Ir"]
+    positions = 1
     current = None
     callee = None
     pending_call = False
@@ -64,7 +69,12 @@ def parse(path):
     with open(path, encoding="utf-8", errors="replace") as f:
         for raw in f:
             line = raw.rstrip("\n")
-            if line.startswith("fn="):
+            if line.startswith("events:"):
+                events = line.split(":", 1)[1].split()
+                below = [0] * len(events)
+            elif line.startswith("positions:"):
+                positions = len(line.split(":", 1)[1].split())
+            elif line.startswith("fn="):
                 current = name_of(line[3:])
                 self_cost.setdefault(current, 0)
             elif line.startswith("cfn="):
@@ -72,17 +82,19 @@ def parse(path):
             elif line.startswith("calls="):
                 pending_call = True
             elif line and (line[0].isdigit() or line[0] in "+-*"):
-                fields = line.split()
-                cost = int(fields[1]) if len(fields) > 1 else 0
+                fields = line.split()[positions:]
+                costs = [int(x) for x in fields] + [0] * (len(events) - len(fields))
                 if current is None:
                     continue
                 if pending_call:
                     edges.setdefault(current, {})
-                    edges[current][callee] = edges[current].get(callee, 0) + cost
+                    edges[current][callee] = edges[current].get(callee, 0) + costs[0]
+                    if current == HARNESS and below is not None:
+                        below = [a + b for a, b in zip(below, costs)]
                     pending_call = False
                 else:
-                    self_cost[current] = self_cost.get(current, 0) + cost
-    return self_cost, edges
+                    self_cost[current] = self_cost.get(current, 0) + costs[0]
+    return self_cost, edges, dict(zip(events, below or []))
 
 
 def split(self_cost, edges, root):
@@ -143,7 +155,7 @@ def main():
     result = {"calls": calls, "groups": ORDER, "cases": {}}
     for spec in sys.argv[3:]:
         case, _, path = spec.partition("=")
-        self_cost, edges = parse(path)
+        self_cost, edges, events = parse(path)
         if HARNESS not in self_cost:
             print(f"bench-callgrind.py: {path} holds no costs of {HARNESS}", file=sys.stderr)
             return 1
@@ -160,6 +172,9 @@ def main():
             "per_call": sum(groups.values()) / calls,
             "harness_per_call": self_cost[HARNESS] / calls,
             "groups": {g: groups[g] / calls for g in ORDER if g in groups},
+            # Every event callgrind counted (with --cache-sim=yes: reads, first-level and
+            # last-level misses), per call.
+            "events_per_call": {e: v / calls for e, v in events.items()},
             "functions": [{"name": fn, "inclusive_per_call": cost / calls} for fn, cost in below[:12]],
         }
     with open(out, "w", encoding="utf-8") as f:

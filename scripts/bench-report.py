@@ -474,7 +474,11 @@ def add_goals(af, ct, instructions, goals):
 
 INSTRUCTION_CASES = [("ignored-module", "ignored call, module"), ("ignored-reference", "ignored call, reference"),
                      ("ignored-limit", "ignored call, limit"), ("hit", "HashSet lookup that hits, 1,000 keys"),
-                     ("miss", "HashSet lookup that misses, 1,000 keys")]
+                     ("miss", "HashSet lookup that misses, 1,000 keys"),
+                     ("hit-boost", "boost::unordered_flat_set lookup that hits, 1,000 keys (hash inlined)"),
+                     ("miss-boost", "boost::unordered_flat_set lookup that misses, 1,000 keys (hash inlined)")]
+CACHE_CASES = [("hit-100k", "HashSet, hit"), ("hit-boost-100k", "boost::unordered_flat_set, hit"),
+               ("miss-100k", "HashSet, miss"), ("miss-boost-100k", "boost::unordered_flat_set, miss")]
 
 
 def instructions_section(instructions, lines):
@@ -494,6 +498,18 @@ def instructions_section(instructions, lines):
             rows.append([label, fmt_num(c["per_call"], 0)] +
                         [fmt_num(c["groups"].get(g), 0) if g in c["groups"] else "" for g in groups])
     table(lines, ["call", "instructions"] + groups, rows)
+    cached = [(label, cases[case]) for case, label in CACHE_CASES if case in cases]
+    if cached:
+        lines.append("Lookups at 100,000 keys with callgrind's cache simulation (this machine's cache sizes), "
+                     "per lookup:")
+        lines.append("")
+        rows = []
+        for label, c in cached:
+            e = c.get("events_per_call", {})
+            rows.append([label, fmt_num(e.get("Ir"), 0), fmt_num(e.get("Dr"), 0), fmt_num(e.get("D1mr"), 2),
+                         fmt_num(e.get("DLmr"), 2)])
+        table(lines, ["lookup", "instructions", "data reads", "first-level data read misses",
+                      "last-level data read misses"], rows)
     module = cases.get("ignored-module")
     if module:
         lines.append("Functions of the module's ignored call, instructions per call including their callees:")

@@ -7,10 +7,9 @@
 //   AbslNodeHashSet  absl::node_hash_set<std::u16string>
 //   PagedArray       VQ::PagedArray of the set's entries, beside std::deque of the same
 //
-// Every peer hashes with UnitsHash (XXH3 over the UTF-16 units, folded to 32 bits exactly
-// as VQ::UniString::GenerateHashValue does) and compares with UnitsEqual (length, then one
-// memcmp). std::equal_to<std::u16string> would walk char16_t one unit at a time in
-// libstdc++, a handicap our string's equality does not have.
+// Every peer hashes with FairHash::UnitsHash (XXH3 over the UTF-16 units, folded to 32 bits
+// exactly as VQ::UniString::GenerateHashValue does) and compares with FairHash::UnitsEqual
+// (length, then one memcmp): see common/FairHash.hpp.
 //
 // Operations, at 16, 1,000, 100,000 and 1,000,000 keys:
 //   Build         insert every key into an empty container (no reserve), timed per key
@@ -50,10 +49,10 @@
 #if defined(__GLIBC__)
 #  include <malloc.h>
 #endif
-#include <xxhash.h>
 
 #include "VQRootTesting.hpp"
 #include "common/BenchKeys.hpp"
+#include "common/FairHash.hpp"
 #include "containers/HashSet.hpp"
 #include "containers/PagedArray.hpp"
 #include "host/VQRoot.hpp"
@@ -63,25 +62,8 @@ namespace {
 using Set = VQ::HashSet<VQ::UniString>;
 using Entry = Set::HashEntry;
 
-// ---- Hash and equality for every peer ---------------------------------------------------
-
-// Not noexcept on purpose: libstdc++ then keeps each node's hash, as it does for
-// std::hash of a string, instead of hashing a chain's keys again at every step.
-struct UnitsHash {
-  template <class Text>
-  std::size_t operator()(const Text& text) const {
-    const XXH64_hash_t hash = XXH3_64bits(text.data(), text.size() * sizeof(char16_t));
-    return static_cast<unsigned int>(hash ^ (hash >> 32));
-  }
-};
-
-struct UnitsEqual {
-  template <class Text>
-  bool operator()(const Text& left, const Text& right) const noexcept {
-    return left.size() == right.size() &&
-           std::memcmp(left.data(), right.data(), left.size() * sizeof(char16_t)) == 0;
-  }
-};
+using FairHash::UnitsEqual;
+using FairHash::UnitsHash;
 
 // ---- Counting allocator ------------------------------------------------------------------
 

@@ -10,6 +10,10 @@
 //   ignored-limit      the least work that decides that case
 //   hit, miss          VQ::HashSet<VQ::UniString>::FindEntry on a set of 1,000 keys of
 //                      bench_containers, probed with its keys shuffled or with keys not there
+//   hit-boost, ...     the same with boost::unordered_flat_set, with bench_containers' hash
+//                      and equality
+//   ...-100k           the same on 100,000 keys (scripts/bench counts these with
+//                      callgrind's cache simulation, for the misses a lookup takes)
 //
 // Everything is set up (and called once) first; then MeasuredCalls makes CALLS calls, and
 // the script collects costs only inside it (--toggle-collect=MeasuredCalls), so a figure
@@ -20,11 +24,14 @@
 #include <string>
 #include <vector>
 
+#include <boost/unordered/unordered_flat_set.hpp>
+
 #include "AssertFilterCases.hpp"
 #include "TD_RootTesting.hpp"
 #include "VQRootTesting.hpp"
 #include "assert_filter/OverrideODAAssertHandler.hpp"
 #include "common/BenchKeys.hpp"
+#include "common/FairHash.hpp"
 #include "containers/HashSet.hpp"
 #include "host/TD_Root.hpp"
 #include "host/VQRoot.hpp"
@@ -32,30 +39,57 @@
 namespace {
 
 using Set = VQ::HashSet<VQ::UniString>;
+using BoostSet = boost::unordered_flat_set<std::u16string, FairHash::UnitsHash, FairHash::UnitsEqual>;
 
+// What MeasuredCalls calls: a handler, or a lookup of probe i in a table.
 struct Work {
   OdAssertFuncPtr handler = nullptr;
-  const Set* set = nullptr;
-  const std::vector<VQ::UniString>* probes = nullptr;
+  bool (*lookup)(const void* table, std::size_t probe) = nullptr;
+  const void* table = nullptr;
+  std::size_t probes = 0;
 };
 
-// Kept out of line so that its cost shows as the lookup's own.
-__attribute__((noinline)) bool LookupOnce(const Set& set, const VQ::UniString& key) {
-  return set.FindEntry(key) != nullptr;
+template <class Container, class Key>
+struct Table {
+  Container set;
+  std::vector<Key> probes;
+};
+
+using OursTable = Table<Set, VQ::UniString>;
+using BoostTable = Table<BoostSet, std::u16string>;
+
+// Kept out of line, so that their cost shows as the lookup's own. boost's hash is inlined
+// into its lookup, as in any program that uses it.
+__attribute__((noinline)) bool LookupOurs(const void* table, std::size_t probe) {
+  const auto& t = *static_cast<const OursTable*>(table);
+  return t.set.FindEntry(t.probes[probe]) != nullptr;
 }
 
-std::vector<VQ::UniString> KeysFrom(std::uint32_t first, std::uint32_t count, bool shuffled) {
-  std::vector<VQ::UniString> keys;
-  keys.reserve(count);
-  for (std::uint32_t number : BenchKeys::Numbers(first, count, shuffled)) {
-    keys.emplace_back(BenchKeys::MakeKey(number).c_str(), static_cast<VQCharCode>(0));
+__attribute__((noinline)) bool LookupBoost(const void* table, std::size_t probe) {
+  const auto& t = *static_cast<const BoostTable*>(table);
+  return t.set.find(t.probes[probe]) != t.set.end();
+}
+
+std::vector<std::string> TextsFrom(std::uint32_t first, std::uint32_t count, bool shuffled) {
+  std::vector<std::string> texts;
+  texts.reserve(count);
+  for (std::uint32_t number : BenchKeys::Numbers(first, count, shuffled)) texts.push_back(BenchKeys::MakeKey(number));
+  return texts;
+}
+
+void Fill(OursTable& table, std::uint32_t keys, bool hit) {
+  for (const std::string& text : TextsFrom(0, keys, false)) {
+    table.set.Add(VQ::UniString(text.c_str(), static_cast<VQCharCode>(0)));
   }
-  return keys;
+  for (const std::string& text : TextsFrom(hit ? 0 : keys, keys, true)) {
+    table.probes.emplace_back(text.c_str(), static_cast<VQCharCode>(0));
+  }
 }
 
-}  // namespace
-
-namespace {
+void Fill(BoostTable& table, std::uint32_t keys, bool hit) {
+  for (const std::string& text : TextsFrom(0, keys, false)) table.set.emplace(text.begin(), text.end());
+  for (const std::string& text : TextsFrom(hit ? 0 : keys, keys, true)) table.probes.emplace_back(text.begin(), text.end());
+}
 
 inline std::size_t Calls(const Work* work, long calls) {
   std::size_t found = 0;
@@ -67,11 +101,10 @@ inline std::size_t Calls(const Work* work, long calls) {
     }
     return 0;
   }
-  const std::vector<VQ::UniString>& probes = *work->probes;
   std::size_t next = 0;
   for (long i = 0; i < calls; ++i) {
-    found += LookupOnce(*work->set, probes[next]) ? 1u : 0u;
-    if (++next == probes.size()) next = 0;
+    found += work->lookup(work->table, next) ? 1u : 0u;
+    if (++next == work->probes) next = 0;
   }
   return found;
 }
@@ -88,9 +121,11 @@ extern "C" __attribute__((noinline)) std::size_t MeasuredCalls(const Work* work,
 }
 
 int main(int argc, char** argv) {
+  std::size_t expected = 0;
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::printf("usage: bench_instructions CASE CALLS\n"
-                "CASE: ignored-module, ignored-reference, ignored-limit, hit or miss\n");
+                "CASE: ignored-module, ignored-reference, ignored-limit, or a lookup:\n"
+                "  hit, miss, hit-boost, miss-boost, and each with -100k\n");
     return 0;
   }
   if (argc != 3) {
@@ -108,9 +143,8 @@ int main(int argc, char** argv) {
   VQTesting::UseMissingPreferenceStore();
   VQTesting::DiscardDebugOutput(true);
   Work work;
-  Set set(0.0f, 0.0f);
-  std::vector<VQ::UniString> probes;
-  std::size_t expected = 0;
+  OursTable ours{Set(0.0f, 0.0f), {}};
+  BoostTable boost;
   if (which == "ignored-module") {
     OAH::OverrideODAAssertHandler({});
     work.handler = ODATesting::InstalledAssertFunc();
@@ -122,16 +156,35 @@ int main(int argc, char** argv) {
     work.handler = &AssertFilterCases::ReferenceHandler;
   } else if (which == "ignored-limit") {
     work.handler = &AssertFilterCases::LimitHandler;
-  } else if (which == "hit" || which == "miss") {
-    constexpr std::uint32_t kKeys = 1000;
-    for (const VQ::UniString& key : KeysFrom(0, kKeys, false)) set.Add(key);
-    probes = which == "hit" ? KeysFrom(0, kKeys, true) : KeysFrom(kKeys, kKeys, true);
-    work.set = &set;
-    work.probes = &probes;
-    expected = which == "hit" ? static_cast<std::size_t>(calls) : 0;
   } else {
-    std::fprintf(stderr, "bench_instructions: unknown case '%s'\n", which.c_str());
-    return 2;
+    // hit|miss, then -boost for the peer, then -100k for 100,000 keys instead of 1,000.
+    std::string rest = which;
+    const bool hit = rest.rfind("hit", 0) == 0;
+    if (!hit && rest.rfind("miss", 0) != 0) {
+      std::fprintf(stderr, "bench_instructions: unknown case '%s'\n", which.c_str());
+      return 2;
+    }
+    rest.erase(0, hit ? 3 : 4);
+    const bool peer = rest.rfind("-boost", 0) == 0;
+    if (peer) rest.erase(0, 6);
+    std::uint32_t keys = 1000;
+    if (rest == "-100k") {
+      keys = 100000;
+    } else if (!rest.empty()) {
+      std::fprintf(stderr, "bench_instructions: unknown case '%s'\n", which.c_str());
+      return 2;
+    }
+    if (peer) {
+      Fill(boost, keys, hit);
+      work.lookup = &LookupBoost;
+      work.table = &boost;
+    } else {
+      Fill(ours, keys, hit);
+      work.lookup = &LookupOurs;
+      work.table = &ours;
+    }
+    work.probes = keys;
+    expected = hit ? static_cast<std::size_t>(calls) : 0;
   }
   static_cast<void>(WarmUpCalls(&work));
   const std::size_t found = MeasuredCalls(&work, calls);

@@ -182,6 +182,7 @@ fn=(7)
         self.assertEqual(case["groups"], {"location": 50.0, "key build": 20.0, "key block": 20.0, "other": 10.0})
         self.assertEqual(case["per_call"], 100.0)
         self.assertEqual(case["harness_per_call"], 2.0)
+        self.assertEqual(case["events_per_call"], {"Ir": 100.0})
         self.assertEqual(case["functions"][0]["name"], "OAH::FilteringAssertHandler(char const*, char const*, int)")
 
 

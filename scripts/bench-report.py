@@ -444,8 +444,10 @@ def add_goals(af, ct, instructions, goals):
             share = Stat([scaling.median / k])
             share.cv = scaling.cv
         most = max(throughput) if throughput else 0
-        goals.add(f"ignored call on {k} threads: scaling / k", share, 0.85, at_most=False,
-                  note="bench_assert_filter" if share or not throughput else f"not run: at most {most} threads here")
+        note = "bench_assert_filter" if share or not throughput else f"not run: at most {most} threads here"
+        goals.add(f"ignored call on {k} threads: scaling / k", share, 0.85, at_most=False, note=note)
+        goals.add(f"ignored call on {k} threads: scaling / k (the earlier page's goal)", share, 0.8,
+                  at_most=False, note=note)
 
     def op(name, container, n):
         return ct.stat(f"BM_{name}_{container}/{n}", per_key_ns)

@@ -382,14 +382,13 @@ def containers_section(ct, lines, timed):
                 b = ct.stat(f"BM_Build_{key}/{n}", counter("bytes_per_key"))
                 h = ct.stat(f"BM_Build_{key}/{n}", counter("heap_per_key"))
                 held[key] = b
-                row.append("-" if b is None else f"{fmt_num(b.median)} ({fmt_num(h.median)})")
+                row.append("-" if b is None else f"{fmt_num(b.median)} ({fmt_num(h.median) if h else '-'})")
             for key, _ in peers:
                 r = ratio(held["HashSet"], held[key])
                 row.append("-" if r is None else f"{r.median:.2f}")
             rows.append(row)
         table(lines, ["keys"] + [label for _, label in CONTAINERS] +
               [f"ours / {label}" for _, label in peers], rows)
-
 
     sizes = sizes_of(ct, "BM_PushBack_PagedArray")
     if sizes:

@@ -1,5 +1,5 @@
-// The calls whose instructions scripts/bench --instructions counts under
-// valgrind --tool=callgrind, which counts exactly where timings vary with the machine's load:
+// The calls whose instructions scripts/bench counts under valgrind --tool=callgrind, which
+// counts exactly where timings vary with the machine's load:
 //
 //   bench_instructions CASE CALLS
 //
@@ -10,14 +10,18 @@
 //   ignored-limit      the least work that decides that case
 //   hit, miss          VQ::HashSet<VQ::UniString>::FindEntry on a set of 1,000 keys of
 //                      bench_containers, probed with its keys shuffled or with keys not there
-//   hit-boost, ...     the same with boost::unordered_flat_set, with bench_containers' hash
+//   hit-boost, miss-boost
+//                      the same with boost::unordered_flat_set, with bench_containers' hash
 //                      and equality
-//   ...-100k           the same on 100,000 keys (scripts/bench counts these with
-//                      callgrind's cache simulation, for the misses a lookup takes)
+//   hit-100k, hit-boost-100k, miss-100k, miss-boost-100k
+//                      the same on 100,000 keys (scripts/bench counts these with
+//                      callgrind's cache simulation, for the cache misses a lookup takes)
 //
 // Everything is set up (and called once) first; then MeasuredCalls makes CALLS calls, and
 // the script collects costs only inside it (--toggle-collect=MeasuredCalls), so a figure
 // divided by CALLS is the cost of one call.
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -57,14 +57,14 @@ def parse(path):
     pending_call = False
     compressed = re.compile(r"^\((\d+)\)(?:\s+(.*))?$")
 
-    def name_of(spec):
-        match = compressed.match(spec)
+    def name_of(entry):
+        match = compressed.match(entry)
         if not match:
-            return spec
+            return entry
         ident, text = match.group(1), match.group(2)
         if text is not None:
             names[ident] = text
-        return names.get(ident, spec)
+        return names.get(ident, entry)
 
     with open(path, encoding="utf-8", errors="replace") as f:
         for raw in f:
@@ -153,8 +153,8 @@ def main():
         return 2
     out, calls = sys.argv[1], int(sys.argv[2])
     result = {"calls": calls, "groups": ORDER, "cases": {}}
-    for spec in sys.argv[3:]:
-        case, _, path = spec.partition("=")
+    for entry in sys.argv[3:]:
+        case, _, path = entry.partition("=")
         self_cost, edges, events = parse(path)
         if HARNESS not in self_cost:
             print(f"bench-callgrind.py: {path} holds no costs of {HARNESS}", file=sys.stderr)

@@ -35,9 +35,7 @@ public:
   LocationText& operator=(LocationText&& other) noexcept;  // leaves other empty
   ~LocationText();
 
-  const unsigned short* GetData() const noexcept {
-    return capacity_ <= kInlineUnits ? inline_ : heap_;
-  }
+  const unsigned short* GetData() const noexcept { return IsOnHeap() ? heap_ : inline_; }
   std::uint32_t GetLength() const noexcept { return length_; }
   bool IsEmpty() const noexcept { return length_ == 0; }
   // Lengthens the text by `count` units, for the caller to write, and returns the
@@ -47,6 +45,9 @@ public:
   void Truncate(std::uint32_t length) noexcept { length_ = length; }
 
 private:
+  bool IsOnHeap() const noexcept { return capacity_ > kInlineUnits; }
+  unsigned short* MutableData() noexcept { return IsOnHeap() ? heap_ : inline_; }
+
   std::uint32_t length_;
   std::uint32_t capacity_;  // kInlineUnits or less: the text is in inline_
   union {

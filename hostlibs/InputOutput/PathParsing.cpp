@@ -2,12 +2,6 @@
 
 #include <cstring>
 
-// x86-64 always has SSE2; elsewhere the portable loops below do the same work.
-#if defined(__SSE2__) || defined(_M_X64)
-#  include <emmintrin.h>
-#  define IO_PATH_SSE2 1
-#endif
-
 namespace IO {
 namespace {
 
@@ -115,14 +109,17 @@ void ParseRoot(Input<Unit>& in, Output& out) noexcept {
   }
 }
 
-// Whether the text behind the root (which never starts with a separator) differs from
-// its normalised form by more than the spelling of its separators. Seen as "/" + rest +
-// "/", that is when it holds "//" (an empty component, or a separator at its end) or
-// "/./" (a "." component). The loop over the inside is branch-free, so the compiler
-// vectorises it.
+// Copies the text behind the root (which never starts with a separator) to out with
+// internal separators, and tells whether the copy is its normal form: whether the text
+// differs from it by no more than the spelling of its separators. Seen as "/" + rest +
+// "/", it differs when it holds "//" (an empty component, or a separator at its end) or
+// "/./" (a "." component). *bits gets all units or-ed together, from which narrow text
+// tells whether it is ASCII. One pass, whose loop over the inside is branch-free, so the
+// compiler vectorises it.
 template <class Unit>
-bool NeedsNormalising(const Unit* rest, std::uint32_t count) noexcept {
-  if (count == 0) return false;
+bool CopyIfNormal(const Unit* rest, std::uint32_t count, unsigned short* out, Unit* bits) noexcept {
+  *bits = 0;
+  if (count == 0) return true;
   // 1 or 0, computed without branches and in the width of a unit, so that the
   // compiler's vector lanes stay as narrow as the text's.
   const auto separator = [rest](std::uint32_t i) -> Unit {
@@ -131,22 +128,27 @@ bool NeedsNormalising(const Unit* rest, std::uint32_t count) noexcept {
   const auto dot = [rest](std::uint32_t i) -> Unit {
     return static_cast<Unit>(rest[i] == static_cast<Unit>('.'));
   };
+  const auto copy = [rest, out](std::uint32_t i) {
+    out[i] = UnitOf(rest[i]) == '\\' ? kInternalSeparator : UnitOf(rest[i]);
+  };
   // Against the separator behind the end.
-  Unit found = static_cast<Unit>(separator(count - 1) |
-                                 (dot(count - 1) & (count == 1 ? Unit{1} : separator(count - 2))));
-  // Against the separator before the start: the first unit is never one.
-  if (count >= 2) found = static_cast<Unit>(found | (separator(1) & dot(0)));
+  Unit irregular = static_cast<Unit>(separator(count - 1) |
+                                     (dot(count - 1) & (count == 1 ? Unit{1} : separator(count - 2))));
+  Unit all = rest[0];
+  copy(0);
+  if (count >= 2) {
+    // Against the separator before the start.
+    irregular = static_cast<Unit>(irregular | (separator(1) & dot(0)));
+    all = static_cast<Unit>(all | rest[1]);
+    copy(1);
+  }
   for (std::uint32_t i = 2; i < count; ++i) {
-    found = static_cast<Unit>(found | (separator(i) & (separator(i - 1) | (dot(i - 1) & separator(i - 2)))));
+    irregular = static_cast<Unit>(irregular | (separator(i) & (separator(i - 1) | (dot(i - 1) & separator(i - 2)))));
+    all = static_cast<Unit>(all | rest[i]);
+    copy(i);
   }
-  return found != 0;
-}
-
-template <class Unit>
-void CopyWithInternalSeparators(const Unit* units, std::uint32_t count, unsigned short* out) noexcept {
-  for (std::uint32_t i = 0; i < count; ++i) {
-    out[i] = UnitOf(units[i]) == '\\' ? kInternalSeparator : UnitOf(units[i]);
-  }
+  *bits = all;
+  return irregular == 0;
 }
 
 // The components behind the root, each behind one separator; empty and "." ones dropped.
@@ -163,88 +165,6 @@ std::uint32_t NormaliseComponents(Input<Unit>& in, Output& out, std::uint32_t ro
   return out.Length();
 }
 
-#if !defined(IO_PATH_SSE2)
-bool IsAscii(const char* text, std::size_t bytes) noexcept {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  std::uint64_t seen = 0;
-  std::size_t i = 0;
-  for (; bytes - i >= sizeof seen; i += sizeof seen) {
-    std::uint64_t word;
-    std::memcpy(&word, text + i, sizeof word);
-    seen |= word;
-  }
-  for (; i < bytes; ++i) seen |= static_cast<unsigned char>(text[i]);
-  return (seen & kHighBits) == 0;
-}
-#endif
-
-#if defined(IO_PATH_SSE2)
-enum class RestKind { Copied, Irregular, NotAscii };
-
-inline __m128i Separators(__m128i bytes) noexcept {
-  return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')),
-                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
-}
-
-// The test of NeedsNormalising and the copy, sixteen bytes at a time; out has room for
-// count units. Each byte is tested against the one and the two before it, read as the
-// same window one and two bytes earlier (for the first window: shifted in, with the
-// separator before the start), so nothing is carried from one window to the next. The
-// last window ends at the text's end and may overlap the one before it: testing and
-// copying a byte twice changes nothing, and no read passes either end. The separator
-// behind the end is tested on its own. Rests shorter than a window take the portable
-// loops.
-RestKind CopyAsciiRest(const char* rest, std::uint32_t count, unsigned short* out) noexcept {
-  if (count < 16) {
-    for (std::uint32_t i = 0; i < count; ++i) {
-      if (static_cast<unsigned char>(rest[i]) >= 0x80) return RestKind::NotAscii;
-    }
-    if (NeedsNormalising(rest, count)) return RestKind::Irregular;
-    CopyWithInternalSeparators(rest, count, out);
-    return RestKind::Copied;
-  }
-  const __m128i zero = _mm_setzero_si128();
-  __m128i irregular = zero;
-  __m128i high = zero;
-  const auto window = [&](std::uint32_t at, __m128i bytes, __m128i before, __m128i twoBefore) {
-    const __m128i dotThenSeparator =
-        _mm_and_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8('.')), Separators(twoBefore));
-    irregular = _mm_or_si128(
-        irregular, _mm_and_si128(Separators(bytes), _mm_or_si128(Separators(before), dotThenSeparator)));
-    high = _mm_or_si128(high, bytes);
-    // '\\' ^ ('\\' ^ '/') == '/'.
-    const __m128i backslashes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
-    const __m128i respelled =
-        _mm_xor_si128(bytes, _mm_and_si128(backslashes, _mm_set1_epi8('\\' ^ '/')));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(respelled, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 8), _mm_unpackhi_epi8(respelled, zero));
-  };
-  const auto load = [rest](std::uint32_t at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest + at));
-  };
-  // The separator before the start, in byte 0 and in byte 1 of a window.
-  const __m128i startAt0 = _mm_cvtsi32_si128('/');
-  const __m128i startAt1 = _mm_cvtsi32_si128('/' << 8);
-  const __m128i first = load(0);
-  const __m128i firstBefore = _mm_or_si128(_mm_slli_si128(first, 1), startAt0);
-  window(0, first, firstBefore, _mm_or_si128(_mm_slli_si128(first, 2), startAt1));
-  std::uint32_t at = 16;
-  for (; count - at > 16; at += 16) window(at, load(at), load(at - 1), load(at - 2));
-  const std::uint32_t last = count - 16;
-  if (last >= 2) {
-    window(last, load(last), load(last - 1), load(last - 2));
-  } else if (last == 1) {
-    window(1, load(1), first, firstBefore);
-  }
-  const auto separator = [](char byte) { return byte == '/' || byte == '\\'; };
-  const bool irregularEnd =
-      separator(rest[count - 1]) || (rest[count - 1] == '.' && separator(rest[count - 2]));
-  if (_mm_movemask_epi8(high) != 0) return RestKind::NotAscii;
-  if (irregularEnd || _mm_movemask_epi8(irregular) != 0) return RestKind::Irregular;
-  return RestKind::Copied;
-}
-#endif
-
 }  // namespace
 
 std::uint32_t NormalisePath(const unsigned short* units, std::uint32_t length, unsigned short* out,
@@ -257,10 +177,8 @@ std::uint32_t NormalisePath(const unsigned short* units, std::uint32_t length, u
   // Most paths are already in normal form but for the kind of separator: copied as they
   // stand, in one pass.
   const std::uint32_t start = in.Position();
-  if (!NeedsNormalising(units + start, length - start)) {
-    CopyWithInternalSeparators(units + start, length - start, out + root);
-    return root + (length - start);
-  }
+  unsigned short bits = 0;
+  if (CopyIfNormal(units + start, length - start, out + root, &bits)) return root + (length - start);
   return NormaliseComponents(in, o, root);
 }
 
@@ -275,34 +193,26 @@ std::uint32_t NormaliseNarrowPath(const char* text, std::uint32_t length, unsign
   for (std::uint32_t i = 0; i < start; ++i) {
     if (static_cast<unsigned char>(text[i]) >= 0x80) return kNotAscii;
   }
-#if defined(IO_PATH_SSE2)
-  switch (CopyAsciiRest(text + start, length - start, out + root)) {
-    case RestKind::Copied: return root + (length - start);
-    case RestKind::NotAscii: return kNotAscii;
-    case RestKind::Irregular: break;
-  }
-#else
-  if (!IsAscii(text + start, length - start)) return kNotAscii;
-  if (!NeedsNormalising(text + start, length - start)) {
-    CopyWithInternalSeparators(text + start, length - start, out + root);
-    return root + (length - start);
-  }
-#endif
+  char bits = 0;
+  const bool normal = CopyIfNormal(text + start, length - start, out + root, &bits);
+  if (static_cast<unsigned char>(bits) >= 0x80) return kNotAscii;
+  if (normal) return root + (length - start);
   return NormaliseComponents(in, o, root);
 }
 
 std::uint32_t ComponentStartBefore(const unsigned short* units, std::uint32_t from,
                                    std::uint32_t end) noexcept {
-#if defined(IO_PATH_SSE2)
   // Eight units at a time while none of them is a separator; the group that holds one is
-  // searched unit by unit below.
-  const __m128i separator = _mm_set1_epi16(static_cast<short>(kInternalSeparator));
-  while (end - from >= 8) {
-    const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + end - 8));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(group, separator)) != 0) break;
-    end -= 8;
+  // searched unit by unit below. The test of a group has a fixed count and no branch, so
+  // the compiler makes it one vector compare.
+  constexpr std::uint32_t kGroup = 8;
+  while (end - from >= kGroup) {
+    const unsigned short* const group = units + end - kGroup;
+    unsigned found = 0;
+    for (std::uint32_t i = 0; i < kGroup; ++i) found |= group[i] == kInternalSeparator ? 1u : 0u;
+    if (found != 0) break;
+    end -= kGroup;
   }
-#endif
   while (end > from && units[end - 1] != kInternalSeparator) --end;
   return end;
 }

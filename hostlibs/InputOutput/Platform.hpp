@@ -3,6 +3,8 @@
 // is portable.
 #pragma once
 
+#include <cstdint>
+
 #include "host/VQRoot.hpp"
 
 namespace IO {
@@ -49,6 +51,12 @@ Source EnvironmentText(const char* name, VQ::UniString* value);
 // Windows. "X:" and "X:name" are relative to that drive's working directory, "\name"
 // to the current drive.
 bool IsAbsolutePath(const VQ::UniString& path) noexcept;
+
+// Whether the system reads a path component spelled this way as something else than
+// the file its text names. `units` holds `length` > 0 units, none of them a separator or
+// NUL, and is not "." or "..". Never on POSIX; on Windows, for the characters it gives a
+// meaning, a trailing '.' or ' ' (dropped) and device names.
+bool IsReservedName(const unsigned short* units, std::uint32_t length) noexcept;
 
 }  // namespace Platform
 }  // namespace IO

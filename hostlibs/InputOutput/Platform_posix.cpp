@@ -93,5 +93,7 @@ bool IsAbsolutePath(const VQ::UniString& path) noexcept {
   return VQ::GetLength(path) > 0 && VQ::GetData(path)[0] == '/';
 }
 
+bool IsReservedName(const unsigned short*, std::uint32_t) noexcept { return false; }
+
 }  // namespace Platform
 }  // namespace IO

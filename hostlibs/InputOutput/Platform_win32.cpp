@@ -152,6 +152,31 @@ Source FromSystem(const unsigned short* units, std::size_t length, VQ::UniString
 
 bool IsSeparator(unsigned short unit) noexcept { return unit == '\\' || unit == '/'; }
 
+// ':' names a drive or a file's stream, the others are wildcards or reserved.
+bool HasMeaningInPath(unsigned short unit) noexcept {
+  return unit < 0x20 || unit == ':' || unit == '*' || unit == '?' || unit == '"' ||
+         unit == '<' || unit == '>' || unit == '|';
+}
+
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9, with or without an extension, name devices.
+bool IsDeviceName(const unsigned short* units, std::uint32_t length) noexcept {
+  std::uint32_t stem = 0;
+  while (stem < length && units[stem] != '.') ++stem;
+  auto upper = [&](std::uint32_t i) -> unsigned short {
+    const unsigned short unit = units[i];
+    return unit >= 'a' && unit <= 'z' ? static_cast<unsigned short>(unit - ('a' - 'A')) : unit;
+  };
+  auto is = [&](const char* word) {
+    for (std::uint32_t i = 0; i < 3; ++i) {
+      if (upper(i) != static_cast<unsigned short>(word[i])) return false;
+    }
+    return true;
+  };
+  if (stem == 3) return is("CON") || is("PRN") || is("AUX") || is("NUL");
+  if (stem == 4 && units[3] >= '1' && units[3] <= '9') return is("COM") || is("LPT");
+  return false;
+}
+
 }  // namespace
 
 Entry Probe(const VQ::UniString& path) {
@@ -280,6 +305,14 @@ bool IsAbsolutePath(const VQ::UniString& path) noexcept {
   if (letter && length >= 3 && units[1] == ':' && IsSeparator(units[2])) return true;
   // Exactly two separators, then a server name (or "?" / "." of the device forms).
   return length >= 3 && IsSeparator(units[0]) && IsSeparator(units[1]) && !IsSeparator(units[2]);
+}
+
+// Each of these would make the component name another file than its text says.
+bool IsReservedName(const unsigned short* units, std::uint32_t length) noexcept {
+  for (std::uint32_t i = 0; i < length; ++i) {
+    if (HasMeaningInPath(units[i])) return true;
+  }
+  return units[length - 1] == '.' || units[length - 1] == ' ' || IsDeviceName(units, length);
 }
 
 }  // namespace Platform

@@ -1,7 +1,7 @@
 #include <new>
 
 #include "InputOutputCodes.hpp"
-#include "PathParsing.hpp"
+#include "PathNormalisation.hpp"
 #include "Platform.hpp"
 #include "InputOutputHooks.hpp"
 #include "LocationAccess.hpp"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "InputOutputCodes.hpp"
-#include "PathParsing.hpp"
+#include "PathNormalisation.hpp"
 #include "LocationAccess.hpp"
 #include "host/InputOutput.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "InputOutputCodes.hpp"
 #include "ManagedArray.hpp"
-#include "PathParsing.hpp"
+#include "PathNormalisation.hpp"
 #include "Platform.hpp"
 #include "InputOutputHooks.hpp"
 #include "LocationAccess.hpp"

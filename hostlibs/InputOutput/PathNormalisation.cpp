@@ -1,4 +1,4 @@
-#include "PathParsing.hpp"
+#include "PathNormalisation.hpp"
 
 #include <cstring>
 

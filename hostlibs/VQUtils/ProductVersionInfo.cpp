@@ -2,6 +2,8 @@
 #include "UniStringAccess.hpp"
 #include "host/VQUtils.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -9,13 +11,45 @@
 #include <utf8.h>
 
 #include "FileBytes.hpp"
+#include "Platform.hpp"
 #include "VQUtilsHooks.hpp"
-#include "VersionFile.hpp"
 #include "VersionValues.hpp"
-#include "VersionXml.hpp"
 
 namespace SU {
 namespace {
+
+// Larger files are refused unread: the file is small, and the reader must not be made
+// to hold an arbitrary amount of memory.
+constexpr std::size_t kMaxVersionFileBytes = std::size_t{1} << 20;
+
+enum class FileRead {
+  NotOpened,  // missing, or not openable for reading
+  Refused,    // opened, but not a regular file, too large, or a read failed
+  Read,       // *bytes holds the whole content, at most kMaxVersionFileBytes
+};
+
+FileRead ReadVersionFile(const VQ::UniString& path, FileBytes* bytes) {
+  Platform::File file(path);
+  if (!file.IsOpen()) return FileRead::NotOpened;
+  std::uint64_t size = 0;
+  if (!file.GetRegularSize(&size) || size > kMaxVersionFileBytes) return FileRead::Refused;
+
+  // The size is only a hint: the file may grow meanwhile, and some file systems report
+  // 0. One byte beyond the limit tells that there is too much.
+  const std::size_t limit = kMaxVersionFileBytes + 1;
+  bytes->Grow(static_cast<std::size_t>(size) + 1);
+  for (;;) {
+    if (bytes->Size() == bytes->Capacity()) {
+      if (bytes->Capacity() >= limit) return FileRead::Refused;
+      bytes->Grow(std::min(bytes->Capacity() * 2, limit));
+    }
+    const std::ptrdiff_t got = file.Read(bytes->Data() + bytes->Size(), bytes->Capacity() - bytes->Size());
+    if (got < 0) return FileRead::Refused;
+    if (got == 0) break;
+    bytes->SetSize(bytes->Size() + static_cast<std::size_t>(got));
+  }
+  return bytes->Size() <= kMaxVersionFileBytes ? FileRead::Read : FileRead::Refused;
+}
 
 // XML forbids NUL; a text that is not UTF-8 is not the file it claims to be.
 bool IsUsableText(const FileBytes& bytes) {
@@ -55,8 +89,8 @@ void ReadInto(const IO::Location& file, VersionInfoRep* values) {
   if (read != FileRead::NotOpened) Hooks::CountVersionFileRead();
   if (read != FileRead::Read || !IsUsableText(bytes)) return;
 
-  VersionTexts texts;
-  if (!ReadVersionXml(bytes.Data(), bytes.Size(), &texts)) return;
+  Platform::VersionTexts texts;
+  if (!Platform::ReadVersionXml(bytes.Data(), bytes.Size(), &texts)) return;
 
   values->buildNum_ = ParseVersionNumber(texts.buildNum);
   values->projectBuildNum_ = ParseVersionNumber(texts.projectBuildNum);

@@ -1,4 +1,5 @@
-// The version file's XML through XmlLite, the system's pull parser. DTD processing is
+// The version file through the wide file functions, and its XML through XmlLite, the
+// system's pull parser. DTD processing is
 // prohibited, so a document type declaration fails the read before any entity could be
 // expanded; the checks XmlLite leaves to its caller (one root, nothing but whitespace
 // outside it) are made here, so that the answers match the other platforms' reader.
@@ -12,13 +13,59 @@
 #include <shlwapi.h>
 #include <xmllite.h>
 
+#include "FileBytes.hpp"
+#include "Platform.hpp"
 #include "UniStringAccess.hpp"
-#include "VersionXml.hpp"
 
 namespace SU {
-namespace {
+namespace Platform {
 
 static_assert(sizeof(wchar_t) == sizeof(unsigned short), "UTF-16 wchar_t");
+
+namespace {
+
+HANDLE HandleOf(std::intptr_t handle) noexcept { return reinterpret_cast<HANDLE>(handle); }
+
+}  // namespace
+
+File::File(const VQ::UniString& path) : handle_(-1) {
+  // The wide name keeps every character of the path, whatever the ANSI code page. Its
+  // buffer comes from the memory manager, like every other block of the read.
+  const std::uint32_t length = VQ::GetLength(path);
+  FileBytes name;
+  name.Grow((static_cast<std::size_t>(length) + 1) * sizeof(wchar_t));
+  auto* const units = reinterpret_cast<wchar_t*>(name.Data());
+  const unsigned short* const source = VQ::GetData(path);
+  for (std::uint32_t i = 0; i < length; ++i) units[i] = static_cast<wchar_t>(source[i]);
+  units[length] = L'\0';
+  // A directory is not opened at all (no backup semantics). INVALID_HANDLE_VALUE is -1.
+  handle_ = reinterpret_cast<std::intptr_t>(
+      ::CreateFileW(units, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
+                    nullptr));
+}
+
+File::~File() {
+  if (IsOpen()) ::CloseHandle(HandleOf(handle_));
+}
+
+bool File::GetRegularSize(std::uint64_t* size) const noexcept {
+  LARGE_INTEGER bytes{};
+  if (::GetFileType(HandleOf(handle_)) != FILE_TYPE_DISK || !::GetFileSizeEx(HandleOf(handle_), &bytes) ||
+      bytes.QuadPart < 0) {
+    return false;
+  }
+  *size = static_cast<std::uint64_t>(bytes.QuadPart);
+  return true;
+}
+
+std::ptrdiff_t File::Read(char* into, std::size_t capacity) noexcept {
+  DWORD got = 0;
+  if (!::ReadFile(HandleOf(handle_), into, static_cast<DWORD>(capacity), &got, nullptr)) return -1;
+  return static_cast<std::ptrdiff_t>(got);
+}
+
+namespace {
 
 // Owns one COM reference.
 template <class Interface>
@@ -255,4 +302,5 @@ bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts) {
   return true;
 }
 
+}  // namespace Platform
 }  // namespace SU

@@ -1,11 +1,48 @@
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <pugixml.hpp>
 
+#include "Platform.hpp"
 #include "UniStringAccess.hpp"
-#include "VersionXml.hpp"
 
 namespace SU {
+namespace Platform {
+
+File::File(const VQ::UniString& path) : handle_(-1) {
+  const VQ::UniString::CStr narrow = path.ToCStr(VQ_CHARCODE_SYSTEM);
+  // Non-blocking, so that a FIFO in the file's place cannot stall the caller; it has no
+  // effect on a regular file.
+  do {
+    handle_ = ::open(narrow.text, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (handle_ < 0 && errno == EINTR);
+}
+
+File::~File() {
+  if (IsOpen()) ::close(static_cast<int>(handle_));
+}
+
+bool File::GetRegularSize(std::uint64_t* size) const noexcept {
+  struct stat info;
+  if (::fstat(static_cast<int>(handle_), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+    return false;
+  }
+  *size = static_cast<std::uint64_t>(info.st_size);
+  return true;
+}
+
+std::ptrdiff_t File::Read(char* into, std::size_t capacity) noexcept {
+  for (;;) {
+    const ssize_t got = ::read(static_cast<int>(handle_), into, capacity);
+    if (got >= 0 || errno != EINTR) return got < 0 ? -1 : got;
+  }
+}
+
 namespace {
 
 // Document type declarations are put into the tree only so that they can be refused.
@@ -95,4 +132,5 @@ bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts) {
   return true;
 }
 
+}  // namespace Platform
 }  // namespace SU

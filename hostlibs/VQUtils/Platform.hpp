@@ -1,0 +1,59 @@
+// The narrow seam between VQUtils and the operating system: the version file's bytes,
+// and its XML (pugixml on POSIX, XmlLite on Windows). Every other file of the library is
+// portable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/VQRoot.hpp"
+
+namespace SU {
+namespace Platform {
+
+// A file opened for reading in binary, without any conversion, from its start.
+class File {
+public:
+  // `path` uses the platform's separator. Opening never waits for a writer (a FIFO in
+  // the file's place on POSIX) and lets others go on reading, writing and renaming the
+  // file (on Windows). Throws VQ::OutOfMemoryException when the name cannot be spelled
+  // for the system.
+  explicit File(const VQ::UniString& path);
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  bool IsOpen() const noexcept { return handle_ != -1; }
+  // For an open file: whether it is a regular file (on Windows, one on a disk, not a
+  // pipe, console or device), with the size it has now in *size.
+  bool GetRegularSize(std::uint64_t* size) const noexcept;
+  // Reads up to `capacity` bytes (below 2^31): how many were read, 0 at the end, -1
+  // when the read failed. An interrupted read is retried.
+  std::ptrdiff_t Read(char* into, std::size_t capacity) noexcept;
+
+private:
+  std::intptr_t handle_;  // a descriptor on POSIX, a HANDLE on Windows; -1: not open
+};
+
+// The element texts, as they stand, of the eight elements under <ProductVersion>.
+struct VersionTexts {
+  VQ::UniString codeName;
+  VQ::UniString productType;
+  VQ::UniString languageCode;
+  VQ::UniString shortVersionString;
+  VQ::UniString buildNum;
+  VQ::UniString projectBuildNum;
+  VQ::UniString privateBuild;
+  VQ::UniString internalProjectName;
+};
+
+// `bytes` is valid UTF-8 without NUL. False for anything but one well-formed
+// <ProductVersion> document; a document type declaration of any kind counts as
+// malformed, so no DTD and no entity beyond the predefined ones is ever processed.
+// Elements may come in any order; the first of a repeated element counts, unknown ones
+// are ignored and missing ones stay empty. Throws VQ::OutOfMemoryException when the
+// parser runs out of memory.
+bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts);
+
+}  // namespace Platform
+}  // namespace SU

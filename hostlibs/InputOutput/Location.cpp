@@ -6,6 +6,7 @@
 #include "InputOutputCodes.hpp"
 #include "PathNormalisation.hpp"
 #include "LocationAccess.hpp"
+#include "UniStringStorage.hpp"
 #include "host/InputOutput.hpp"
 
 namespace IO {
@@ -14,7 +15,10 @@ namespace Detail {
 LocationRep::LocationRep(const char* path) : LocationRep() {
   if (path == nullptr) return;
   const std::size_t bytes = std::strlen(path);
-  if (bytes > 0xFFFFFFFFu - kNormalisedSlack) throw std::length_error("IO::Location: path too long");
+  // The longest text a location holds (Extend would refuse it after the cast).
+  if (bytes > VQ::Detail::kMaxStringLength - kNormalisedSlack) {
+    throw std::length_error("IO::Location: path too long");
+  }
   // ASCII needs no conversion: it is parsed straight into the location's own text.
   const std::uint32_t length = static_cast<std::uint32_t>(bytes);
   unsigned short* const out = path_.Extend(length + kNormalisedSlack);
@@ -28,36 +32,19 @@ LocationRep::LocationRep(const char* path) : LocationRep() {
   AssignPathText(VQ::UniString(path, VQ_CHARCODE_SYSTEM));
 }
 
-LocationRep::LocationRep(const LocationRep& other)
-    : path_(other.path_), rootLength_(other.rootLength_), usable_(other.usable_) {}
-
 LocationRep::LocationRep(LocationRep&& other) noexcept
-    : path_(std::move(other.path_)), rootLength_(other.rootLength_), usable_(other.usable_) {
-  other.rootLength_ = 0;
-  other.usable_ = true;
-}
-
-LocationRep& LocationRep::operator=(const LocationRep& other) {
-  if (this != &other) {
-    path_ = other.path_;
-    rootLength_ = other.rootLength_;
-    usable_ = other.usable_;
-  }
-  return *this;
-}
+    : path_(std::move(other.path_)),
+      rootLength_(std::exchange(other.rootLength_, 0)),
+      usable_(std::exchange(other.usable_, true)) {}
 
 LocationRep& LocationRep::operator=(LocationRep&& other) noexcept {
   if (this != &other) {
     path_ = std::move(other.path_);
-    rootLength_ = other.rootLength_;
-    usable_ = other.usable_;
-    other.rootLength_ = 0;
-    other.usable_ = true;
+    rootLength_ = std::exchange(other.rootLength_, 0);
+    usable_ = std::exchange(other.usable_, true);
   }
   return *this;
 }
-
-LocationRep::~LocationRep() = default;
 
 void LocationRep::AssignPathText(const VQ::UniString& text) {
   // Parsed aside, so that a failure leaves the location as it was.

@@ -64,11 +64,11 @@ private:
 struct LocationRep {
   LocationRep() noexcept : path_(), rootLength_(0), usable_(true) {}
   explicit LocationRep(const char* path);
-  LocationRep(const LocationRep& other);
+  LocationRep(const LocationRep& other) = default;
+  LocationRep& operator=(const LocationRep& other) = default;
+  // Both leave other an empty usable location.
   LocationRep(LocationRep&& other) noexcept;
-  LocationRep& operator=(const LocationRep& other);
   LocationRep& operator=(LocationRep&& other) noexcept;
-  ~LocationRep();
 
   int AppendToLocal(const Name& name);
   int DeleteLastLocalName();

@@ -1,7 +1,5 @@
 #include "PathNormalisation.hpp"
 
-#include <cstring>
-
 namespace IO {
 namespace {
 
@@ -203,8 +201,8 @@ std::uint32_t NormaliseNarrowPath(const char* text, std::uint32_t length, unsign
 std::uint32_t ComponentStartBefore(const unsigned short* units, std::uint32_t from,
                                    std::uint32_t end) noexcept {
   // Eight units at a time while none of them is a separator; the group that holds one is
-  // searched unit by unit below. The test of a group has a fixed count and no branch, so
-  // the compiler makes it one vector compare.
+  // searched unit by unit below. The test of a group has a fixed count and no early exit,
+  // so the compiler unrolls it into compares without branches.
   constexpr std::uint32_t kGroup = 8;
   while (end - from >= kGroup) {
     const unsigned short* const group = units + end - kGroup;

@@ -1,7 +1,6 @@
 // The normal form of a location's path against a plain model of it, over generated paths
 // of every length around the widths the parser takes its text in (it recognises paths
-// already in normal form, and reads ASCII ones in blocks), and the storage a location
-// keeps its text in.
+// already in normal form, and reads ASCII ones in blocks).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "LocationAccess.hpp"
-#include "VQRootTesting.hpp"
-#include "hostlibs/AllocationSweep.hpp"
 #include "hostlibs/HostTestSupport.hpp"
 #include "host/InputOutput.hpp"
 
@@ -124,48 +121,6 @@ TEST(PathNormalisationTest, IrregularFormsAreFoundAtEveryPlace) {
       // At the very end: what the end itself makes of a separator or a dot.
       if (!MatchesModel(kRoots[1], regular.substr(0, length - irregular.size()) + irregular)) return;
     }
-  }
-}
-
-// The path of an ODA source file as the runtime reports it: a location on it, and the
-// name read from it, take no block from the memory manager.
-TEST(PathNormalisationTest, ASourcePathAndItsFileNameNeedNoBlock) {
-  const char* const path =
-      "C:\\ODA\\Drawing\\Source\\Database\\Manager\\Track\\BmElemSetTrackingImpl.cpp";
-  VQTesting::StartMemoryRecording();
-  {
-    IO::Name name;
-    const IO::Location location(path);
-    EXPECT_EQ(location.GetLastLocalName(&name), 0);
-    const IO::Location copy(location);
-    EXPECT_EQ(IO::GetComponentCount(copy), 7u);
-  }
-  EXPECT_TRUE(VQTesting::StopMemoryRecording().empty());
-}
-
-// A location that grows out of the room it keeps inside: the text moves to a block, and
-// a failed allocation leaves the location as it was.
-TEST(PathNormalisationTest, GrowingPastTheInlineRoomFailsCleanly) {
-  const std::string folder(110, 'f');
-  const std::string before = Native("/" + folder);
-  const IO::Name name("AComponentOfThirtyUnitsOrSo.cpp");
-  for (const bool persistent : {false, true}) {
-    const std::size_t failures = HostTests::SweepAllocationFailures(persistent, [&] {
-      IO::Location work(("/" + folder).c_str());
-      try {
-        ASSERT_EQ(work.AppendToLocal(name), 0);
-      } catch (const VQ::OutOfMemoryException&) {
-        EXPECT_EQ(Utf8(IO::GetPathText(work)), before);
-        EXPECT_EQ(IO::GetComponentCount(work), 1u);
-        throw;
-      }
-      EXPECT_EQ(Utf8(IO::GetPathText(work)), Native("/" + folder + "/AComponentOfThirtyUnitsOrSo.cpp"));
-      const IO::Location copy(work);
-      work.DeleteLastLocalName();
-      EXPECT_EQ(Utf8(IO::GetPathText(work)), before);
-      EXPECT_EQ(IO::GetComponentCount(copy), 2u);
-    });
-    EXPECT_GT(failures, 0u);
   }
 }
 

@@ -3,8 +3,114 @@
 #   cmake -DDRIVER=... -DMODULE=... -DCASE=... -DSCRATCH=... [-DEMULATOR=a|b] [-DWINDOWS=ON]
 #         -DPYTHON=... -DREADME=... -DHOST_VERSION=... -DBUILD_NUMBER=...
 #         -DSTAMP_EDITION=... -DSTAMP_VERSION=... -DSTAMP_RELEASE=... -P RunDriver.cmake
-# EMULATOR, SCRATCH, PYTHON and README as in DriverCase.cmake.
-include(${CMAKE_CURRENT_LIST_DIR}/DriverCase.cmake)
+# EMULATOR is '|'-separated and runs the driver as for a cross build under Wine. Every case
+# starts from a fresh SCRATCH folder with the special locations and the XDG folders
+# pointed into it, so that nothing outside it is read or created; the preference file is
+# inside it too (on Windows the preference is a registry value, set and removed by its
+# case). PYTHON and README serve the --json checks.
+
+cmake_minimum_required(VERSION 3.25)
+
+foreach(_required DRIVER CASE SCRATCH)
+  if(NOT DEFINED ${_required})
+    message(FATAL_ERROR "${CMAKE_SCRIPT_MODE_FILE}: ${_required} is not set")
+  endif()
+endforeach()
+
+string(REPLACE "|" ";" _emulator "${EMULATOR}")
+file(REMOVE_RECURSE "${SCRATCH}")
+file(MAKE_DIRECTORY "${SCRATCH}/program" "${SCRATCH}/config")
+
+# The spelling of a scratch path as the driver sees and prints it.
+function(native_path path out)
+  if(WINDOWS)
+    # Wine's drive Z: is the root of the Unix file system.
+    string(REPLACE "/" "\\" path "${path}")
+    set(path "Z:${path}")
+  endif()
+  set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+
+native_path("${SCRATCH}/program/iocommon-host" _program_file)
+native_path("${SCRATCH}/data" _data_folder)
+set(ENV{IO_SPECIAL_LOCATION_3} "${_program_file}")
+set(ENV{IO_SPECIAL_LOCATION_17} "${_data_folder}")
+set(ENV{XDG_DATA_HOME} "${SCRATCH}/data")
+set(ENV{XDG_CONFIG_HOME} "${SCRATCH}/config")
+
+# SEND_ERROR reports the check and goes on, so that one run shows every difference; the
+# script then exits non-zero.
+function(fail text)
+  message(SEND_ERROR "${CASE}: ${text}")
+endfunction()
+
+# Runs the driver with the arguments given, after any of these pairs:
+#   INPUT FILE          FILE on standard input
+#   STDOUT FULL         standard output on /dev/full (every write fails: no room)
+#   STDOUT CLOSED       standard output closed (every write fails: no descriptor)
+# Sets RC, OUT and ERR (line ends as LF) and LAST_ARGS. A driver that hangs is stopped
+# after a minute, and RC then says so.
+function(drive)
+  set(_args "${ARGN}")
+  set(_redirect)
+  set(_command ${_emulator} "${DRIVER}")
+  list(LENGTH _args _count)
+  while(_count GREATER 1)
+    list(GET _args 0 _key)
+    list(GET _args 1 _value)
+    if(_key STREQUAL "INPUT")
+      list(APPEND _redirect INPUT_FILE "${_value}")
+    elseif(_key STREQUAL "STDOUT" AND _value STREQUAL "FULL")
+      list(APPEND _redirect OUTPUT_FILE /dev/full)
+    elseif(_key STREQUAL "STDOUT" AND _value STREQUAL "CLOSED")
+      set(_command sh -c "exec \"$@\" >&-" sh ${_command})
+    else()
+      break()
+    endif()
+    list(REMOVE_AT _args 0 1)
+    list(LENGTH _args _count)
+  endwhile()
+  execute_process(COMMAND ${_command} ${_args} ${_redirect}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  WORKING_DIRECTORY "${SCRATCH}" TIMEOUT 60)
+  string(REPLACE "\r\n" "\n" out "${out}")
+  string(REPLACE "\r\n" "\n" err "${err}")
+  set(RC "${rc}" PARENT_SCOPE)
+  set(OUT "${out}" PARENT_SCOPE)
+  set(ERR "${err}" PARENT_SCOPE)
+  set(LAST_ARGS "${_args}" PARENT_SCOPE)
+endfunction()
+
+# Standard error is exactly one line that starts with the program's name.
+function(expect_one_line_error)
+  if(NOT "${ERR}" MATCHES "^iocommon-host: [^\n]+\n$")
+    fail("[${LAST_ARGS}] standard error is not one line naming the program:\n${ERR}")
+  endif()
+endfunction()
+
+# Checks the last output with Python's json module (CheckJson.py) against the JSON in
+# `expected`, and that the README documents each of its keys. Needs PYTHON and README.
+set_property(GLOBAL PROPERTY driver_json_checks 0)
+function(expect_json expected)
+  get_property(_n GLOBAL PROPERTY driver_json_checks)
+  math(EXPR _n "${_n} + 1")
+  set_property(GLOBAL PROPERTY driver_json_checks ${_n})
+  file(WRITE "${SCRATCH}/json-${_n}-output" "${OUT}")
+  file(WRITE "${SCRATCH}/json-${_n}-expected" "${expected}")
+  execute_process(COMMAND "${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/CheckJson.py"
+                          "${SCRATCH}/json-${_n}-output" "${SCRATCH}/json-${_n}-expected" "${README}"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    fail("[${LAST_ARGS}] --json output: ${out}")
+  endif()
+endfunction()
+
+# `text` as a JSON value that CheckJson.py turns back into the text (any bytes).
+function(json_text out text)
+  string(HEX "${text}" _hex)
+  set(${out} "{\"bytes_hex\": \"${_hex}\"}" PARENT_SCOPE)
+endfunction()
+
 
 function(expect_rc expected)
   if(NOT "${RC}" STREQUAL "${expected}")
@@ -73,7 +179,197 @@ function(bugreport_json out package location folder version_file found read)
   set(${out} "{\"package_version\": ${_package}, \"report_location\": ${_location}, \"report_file_location\": ${_folder}, \"version_file\": {\"path\": ${_version_file}, \"found\": ${found}, \"read\": ${read}}}" PARENT_SCOPE)
 endfunction()
 
-if(CASE STREQUAL "help")
+# The banner the handler prints for one assertion, its pieces joined.
+function(banner out expression path line)
+  set(${out}
+      "\n######### ODA ASSERTION FAILED #########\n\nFile: ${path}\nLine: ${line}\n\nExpression: ${expression}\n\n\n###########################################\n"
+      PARENT_SCOPE)
+endfunction()
+
+# The JSON of `assert --json`; reported_as is a JSON value.
+function(assert_json out expression path line outcome reported_as)
+  json_text(_expression "${expression}")
+  json_text(_path "${path}")
+  set(${out} "{\"expression\": ${_expression}, \"path\": ${_path}, \"line\": ${line}, \"outcome\": \"${outcome}\", \"reported_as\": ${reported_as}}" PARENT_SCOPE)
+endfunction()
+
+set(_listed_expression "idx < localIds.size()")
+set(_listed_path "C:\\ODA\\BimRv\\BmElemSetTrackingImpl.cpp")
+set(_tab "\t")
+
+if(CASE STREQUAL "assert-ignored")
+  foreach(_path "${_listed_path}" "/src/oda/BmElemSetTrackingImpl.cpp" "BmElemSetTrackingImpl.cpp")
+    drive(assert "${_listed_expression}" "${_path}" 12)
+    expect_rc(0)
+    expect_out("")
+    expect_err()
+  endforeach()
+
+elseif(CASE STREQUAL "assert-banner")
+  # No preference file: the default, a banner.
+  drive(assert "idx <= localIds.size()" "${_listed_path}" 12)
+  banner(_banner "idx <= localIds.size()" "${_listed_path}" 12)
+  expect_rc(0)
+  expect_out("")
+  expect_err("${_banner}")
+  drive(assert "${_listed_expression}" "C:\\ODA\\BimRv\\BmElemSetTracking.cpp" -4)
+  banner(_banner "${_listed_expression}" "C:\\ODA\\BimRv\\BmElemSetTracking.cpp" -4)
+  expect_rc(0)
+  expect_out("")
+  expect_err("${_banner}")
+  # After "--" an operand may start with a dash.
+  drive(assert -- "-count" "-p.cpp" -1)
+  banner(_banner "-count" "-p.cpp" -1)
+  expect_rc(0)
+  expect_out("")
+  expect_err("${_banner}")
+
+elseif(CASE STREQUAL "assert-json")
+  drive(assert --json "${_listed_expression}" "${_listed_path}" 12)
+  assert_json(_expected "${_listed_expression}" "${_listed_path}" 12 ignored null)
+  expect_json("${_expected}")
+  expect_rc(0)
+  expect_err()
+  drive(--json assert "idx <= localIds.size()" "${_listed_path}" 12)
+  assert_json(_expected "idx <= localIds.size()" "${_listed_path}" 12 reported "\"banner\"")
+  expect_json("${_expected}")
+  banner(_banner "idx <= localIds.size()" "${_listed_path}" 12)
+  expect_rc(0)
+  expect_err("${_banner}")
+  # Quotes, backslashes, controls and text beyond ASCII reach the JSON intact; bytes
+  # that are not UTF-8 (Linux arguments are bytes) show as U+FFFD, none dropped.
+  string(ASCII 1 _control)
+  set(_expressions "say \"no\" \\ twice${_tab}${_control}" "Données 日本 😀")
+  if(NOT WINDOWS)
+    string(ASCII 233 _latin1)
+    string(ASCII 255 _ff)
+    list(APPEND _expressions "caf${_latin1}${_ff}x")
+  endif()
+  foreach(_expression IN LISTS _expressions)
+    drive(assert --json "${_expression}" "C:\\ODA\\p.cpp" 1)
+    assert_json(_expected "${_expression}" "C:\\ODA\\p.cpp" 1 reported "\"banner\"")
+    expect_json("${_expected}")
+    if(NOT RC STREQUAL "0")
+      fail("[${LAST_ARGS}] exit status ${RC}\nstderr: ${ERR}")
+    endif()
+  endforeach()
+
+elseif(CASE STREQUAL "assert-dbbreak")
+  if(WINDOWS)
+    # The preference lives in the registry of the Wine prefix that every test shares: this
+    # case runs alone (RUN_SERIAL) and removes the value again, whatever happens.
+    set(_key "HKCU\\Software\\Brannoc\\RevitInOut")
+    execute_process(COMMAND ${_emulator} reg add "${_key}" /v ShowODAAsserts /t REG_DWORD /d 1 /f
+                    RESULT_VARIABLE _reg OUTPUT_QUIET ERROR_QUIET)
+    if(NOT _reg EQUAL 0)
+      fail("reg add ${_key} failed: ${_reg}")
+    endif()
+  else()
+    file(WRITE "${SCRATCH}/config/Brannoc/Preferences.ini" "[RevitInOut]\nShowODAAsserts=true\n")
+  endif()
+  drive(assert "count > 0" "C:\\ODA\\BimRv\\BmOther.cpp" 7)
+  expect_rc(0)
+  expect_out("")
+  expect_err("DBBreak: C:\\ODA\\BimRv\\BmOther.cpp:7: count > 0\n")
+  drive(assert --json "count > 0" "C:\\ODA\\BimRv\\BmOther.cpp" 7)
+  assert_json(_expected "count > 0" "C:\\ODA\\BimRv\\BmOther.cpp" 7 reported "\"debug_break\"")
+  expect_json("${_expected}")
+  expect_rc(0)
+  expect_err("DBBreak: C:\\ODA\\BimRv\\BmOther.cpp:7: count > 0\n")
+  drive(assert "${_listed_expression}" "${_listed_path}" 12)
+  expect_rc(0)
+  expect_out("")
+  expect_err()
+  if(WINDOWS)
+    execute_process(COMMAND ${_emulator} reg delete "HKCU\\Software\\Brannoc" /f
+                    OUTPUT_QUIET ERROR_QUIET)
+  endif()
+
+elseif(CASE STREQUAL "replay-counts")
+  # A blank line is skipped; a CR before the line end is not part of the line.
+  file(WRITE "${SCRATCH}/assertions.txt"
+    "${_listed_expression}${_tab}${_listed_path}${_tab}12\n"
+    "count > 0${_tab}C:\\ODA\\BimRv\\BmOther.cpp${_tab}7\r\n"
+    "\n"
+    "${_listed_expression}${_tab}/src/oda/BmElemSetTrackingImpl.cpp${_tab}99\n"
+    "${_listed_expression}${_tab}/src/oda/BmElemSetTrackingImpl.h${_tab}3\n"
+    "${_tab}BmElemSetTrackingImpl.cpp${_tab}0")
+  banner(_first "count > 0" "C:\\ODA\\BimRv\\BmOther.cpp" 7)
+  banner(_second "${_listed_expression}" "/src/oda/BmElemSetTrackingImpl.h" 3)
+  banner(_third "" "BmElemSetTrackingImpl.cpp" 0)
+  drive(replay assertions.txt)
+  expect_rc(0)
+  expect_out("5 raised, 2 ignored, 3 reported\n")
+  expect_err("${_first}" "${_second}" "${_third}")
+  drive(INPUT "${SCRATCH}/assertions.txt" replay -)
+  expect_rc(0)
+  expect_out("5 raised, 2 ignored, 3 reported\n")
+  expect_err("${_first}" "${_second}" "${_third}")
+  drive(replay --json assertions.txt)
+  expect_json("{\"raised\": 5, \"ignored\": 2, \"reported\": 3}")
+  expect_rc(0)
+  expect_err("${_first}" "${_second}" "${_third}")
+  file(WRITE "${SCRATCH}/empty.txt" "")
+  drive(replay empty.txt)
+  expect_rc(0)
+  expect_out("0 raised, 0 ignored, 0 reported\n")
+  expect_err()
+  drive(--json replay empty.txt)
+  expect_json("{\"raised\": 0, \"ignored\": 0, \"reported\": 0}")
+
+elseif(CASE STREQUAL "replay-malformed")
+  # Each goes third, after two good lines; nothing is raised from a file with a bad line.
+  set(_bad_lines
+    "no tabs at all"
+    "count > 0${_tab}Other.cpp"
+    "count > 0${_tab}Other.cpp${_tab}7${_tab}extra"
+    "count > 0${_tab}Other.cpp${_tab}seven"
+    "count > 0${_tab}Other.cpp${_tab}"
+    "count > 0${_tab}Other.cpp${_tab}7 "
+    "count > 0${_tab}Other.cpp${_tab}99999999999")
+  foreach(_bad IN LISTS _bad_lines)
+    file(WRITE "${SCRATCH}/bad.txt"
+      "count > 0${_tab}C:\\ODA\\BimRv\\BmOther.cpp${_tab}7\n"
+      "${_listed_expression}${_tab}${_listed_path}${_tab}12\n"
+      "${_bad}\n"
+      "count > 0${_tab}C:\\ODA\\BimRv\\BmOther.cpp${_tab}8\n")
+    drive(replay bad.txt)
+    expect_rc(1)
+    expect_out("")
+    expect_err("iocommon-host: bad.txt:3: expected EXPRESSION<TAB>PATH<TAB>LINE\n")
+  endforeach()
+
+elseif(CASE STREQUAL "replay-long-lines")
+  # A line may hold 1 MiB before its line end; one byte more is refused before anything
+  # is raised, so that an endless input ends in an error instead of all the memory there is.
+  string(REPEAT "x" 1048576 _mebibyte)
+  file(WRITE "${SCRATCH}/limit.txt" "${_mebibyte}\n")
+  drive(replay limit.txt)
+  expect_rc(1)
+  expect_out("")
+  expect_err("iocommon-host: limit.txt:1: expected EXPRESSION<TAB>PATH<TAB>LINE\n")
+  file(WRITE "${SCRATCH}/over.txt" "count > 0${_tab}Other.cpp${_tab}7\n${_mebibyte}x")
+  drive(replay over.txt)
+  expect_rc(1)
+  expect_out("")
+  expect_err("iocommon-host: over.txt:2: line longer than 1048576 bytes\n")
+  drive(INPUT /dev/zero replay -)
+  expect_rc(1)
+  expect_out("")
+  expect_err("iocommon-host: standard input:1: line longer than 1048576 bytes\n")
+  if(NOT WINDOWS)
+    drive(replay /dev/zero)
+    expect_rc(1)
+    expect_out("")
+    expect_err("iocommon-host: /dev/zero:1: line longer than 1048576 bytes\n")
+  endif()
+  # A folder opens as a file on some systems and reads as empty: refused all the same.
+  drive(replay .)
+  if(NOT RC STREQUAL "1" OR NOT OUT STREQUAL "" OR NOT ERR MATCHES "^iocommon-host: [^\n]+\n$")
+    fail("[${LAST_ARGS}] a folder was not refused: ${RC}\n${OUT}${ERR}")
+  endif()
+
+elseif(CASE STREQUAL "help")
   # -h and --help, and each command's own help, on standard output, with nothing loaded
   # (the module named does not exist) and nothing taken for an operand.
   drive(--help)

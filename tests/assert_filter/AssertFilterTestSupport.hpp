@@ -1,12 +1,13 @@
 // Helpers shared by the assertion filter's test programs: watching the host's debug
 // output, the banner as it must arrive, the user's preference file in the scratch folder,
-// and the record of a program's first assertion.
+// the record of a program's first assertion, and the fixture every handler program uses.
 #pragma once
 
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 #include "TD_RootTesting.hpp"
 #include "VQRootTesting.hpp"
+#include "assert_filter/OverrideODAAssertHandler.hpp"
 #include "host/TD_Root.hpp"
 
 namespace AssertTests {
@@ -126,5 +128,71 @@ inline void ExpectShowFlagRead(const VQTesting::ReadBoolCall& read) {
   EXPECT_FALSE(read.defaultValue);
   EXPECT_EQ(read.option, 1);
 }
+
+// One assertion as OdAssert receives it.
+struct Assertion {
+  const char* expression;
+  const char* path;
+  int line;
+};
+
+// The fixture of the handler's test programs. The show flag is read once per process, so
+// each program is about one preference store, described by `Store`:
+//   static void Use();    sets up the store the process's first assertion will read
+//   static constexpr std::optional<Assertion> kFirstAssertion;
+//                         made by the fixture before any test, when the program's tests
+//                         look at what it did (TheFirstCall()); std::nullopt when the
+//                         test makes the first assertion itself
+// Every test starts with the handler installed and ends with no block left behind; where
+// the fixture made the first assertion, the store was opened by it alone.
+template <class Store>
+class HandlerTest : public ::testing::Test {
+protected:
+  static const FirstCall& TheFirstCall() {
+    static const FirstCall call = [] {
+      UseStore();
+      constexpr Assertion first = *Store::kFirstAssertion;
+      return RecordFirstCall(first.expression, first.path, first.line);
+    }();
+    return call;
+  }
+
+  void SetUp() override {
+    if constexpr (Store::kFirstAssertion.has_value()) {
+      static_cast<void>(TheFirstCall());
+    } else {
+      UseStore();
+    }
+    OAH::OverrideODAAssertHandler({});
+    live_ = VQTesting::LiveBlockCount();
+  }
+
+  void TearDown() override {
+    OAH::OverrideODAAssertHandler({});
+    if constexpr (Store::kFirstAssertion.has_value()) {
+      // The flag is read once per process, whatever the tests did afterwards.
+      EXPECT_EQ(VQTesting::OpenRootKeyCount(), 1u);
+    }
+    EXPECT_EQ(VQTesting::LiveBlockCount(), live_);
+  }
+
+  // The blocks alive when the test started, for checks on the way.
+  std::size_t LiveAtStart() const { return live_; }
+
+private:
+  // Once per process, with the preference counters reset just before, so that they count
+  // what the handler did from its first assertion on.
+  static void UseStore() {
+    static const bool used = [] {
+      VQTesting::ResetPreferenceControl();
+      Store::Use();
+      OAH::OverrideODAAssertHandler({});
+      return true;
+    }();
+    static_cast<void>(used);
+  }
+
+  std::size_t live_ = 0;
+};
 
 }  // namespace AssertTests

@@ -18,35 +18,14 @@ namespace {
 
 using namespace AssertTests;
 
-const FirstCall& TheFirstCall() {
-  static const FirstCall call = [] {
-    WritePreferences("[RevitInOut]\nShowODAAsserts=false\n");
-    VQTesting::ResetPreferenceControl();
-    OAH::OverrideODAAssertHandler({});
-    return RecordFirstCall(kListedExpression, kListedPath, 12);
-  }();
-  return call;
-}
-
-class AssertHandlerTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    static_cast<void>(TheFirstCall());
-    OAH::OverrideODAAssertHandler({});
-    live_ = VQTesting::LiveBlockCount();
-  }
-  void TearDown() override {
-    OAH::OverrideODAAssertHandler({});
-    // The flag is read once per process, whatever the tests did afterwards.
-    EXPECT_EQ(VQTesting::OpenRootKeyCount(), 1u);
-    EXPECT_EQ(VQTesting::LiveBlockCount(), live_);
-  }
-
-private:
-  std::size_t live_ = 0;
+struct FalseInTheFile {
+  static void Use() { WritePreferences("[RevitInOut]\nShowODAAsserts=false\n"); }
+  static constexpr std::optional<Assertion> kFirstAssertion =
+      Assertion{kListedExpression, kListedPath, 12};
 };
+using AssertHandlerBannerTest = HandlerTest<FalseInTheFile>;
 
-TEST_F(AssertHandlerTest, FirstAssertionReadsThePreferenceOnceEvenWhenIgnored) {
+TEST_F(AssertHandlerBannerTest, FirstAssertionReadsThePreferenceOnceEvenWhenIgnored) {
   const FirstCall& first = TheFirstCall();
   EXPECT_TRUE(first.output.Empty());
   EXPECT_EQ(first.opens, 1u);
@@ -56,7 +35,7 @@ TEST_F(AssertHandlerTest, FirstAssertionReadsThePreferenceOnceEvenWhenIgnored) {
   ExpectShowFlagRead(first.reads[0]);
 }
 
-TEST_F(AssertHandlerTest, LaterAssertionsDoNotReadAChangedPreference) {
+TEST_F(AssertHandlerBannerTest, LaterAssertionsDoNotReadAChangedPreference) {
   WritePreferences("[RevitInOut]\nShowODAAsserts=true\n");
   const Output output = Raise("count > 0", "C:\\ODA\\BimRv\\BmOther.cpp", 5);
   EXPECT_EQ(output.pieces, Banner("count > 0", "C:\\ODA\\BimRv\\BmOther.cpp", 5));
@@ -66,7 +45,7 @@ TEST_F(AssertHandlerTest, LaterAssertionsDoNotReadAChangedPreference) {
 }
 
 // Only the last path component and the expression make the key; the line never counts.
-TEST_F(AssertHandlerTest, TheListedAssertionIsIgnoredInAnyFolderAtAnyLine) {
+TEST_F(AssertHandlerBannerTest, TheListedAssertionIsIgnoredInAnyFolderAtAnyLine) {
   const std::string longFolders = [] {
     std::string path;
     while (path.size() < 64 * 1024) path += "folder\\";
@@ -93,7 +72,7 @@ TEST_F(AssertHandlerTest, TheListedAssertionIsIgnoredInAnyFolderAtAnyLine) {
 }
 
 // Nothing is folded and nothing but an exact key matches.
-TEST_F(AssertHandlerTest, EveryOtherAssertionIsReportedAsTheWholeBanner) {
+TEST_F(AssertHandlerBannerTest, EveryOtherAssertionIsReportedAsTheWholeBanner) {
   const struct {
     const char* expression;
     const char* path;
@@ -123,7 +102,7 @@ TEST_F(AssertHandlerTest, EveryOtherAssertionIsReportedAsTheWholeBanner) {
 
 // The key joins the two texts with nothing between them and treats a null text as empty;
 // the banner shows a null text as "(null)" and every other text byte for byte.
-TEST_F(AssertHandlerTest, OddTextsNeverCrashAndArePrintedAsGiven) {
+TEST_F(AssertHandlerBannerTest, OddTextsNeverCrashAndArePrintedAsGiven) {
   const std::string longPath = [] {
     std::string path = "C:";
     while (path.size() < 64 * 1024) path += "\\directory";
@@ -167,7 +146,7 @@ TEST_F(AssertHandlerTest, OddTextsNeverCrashAndArePrintedAsGiven) {
 int gCountingCalls = 0;
 void Counting(const char*, const char*, int) { ++gCountingCalls; }
 
-TEST_F(AssertHandlerTest, InstallerInstallsTheHandlerOrExactlyTheGivenCallback) {
+TEST_F(AssertHandlerBannerTest, InstallerInstallsTheHandlerOrExactlyTheGivenCallback) {
   OAH::OverrideODAAssertHandler({});
   EXPECT_EQ(ODATesting::InstalledAssertFunc(), &OAH::FilteringAssertHandler);
 
@@ -187,7 +166,7 @@ TEST_F(AssertHandlerTest, InstallerInstallsTheHandlerOrExactlyTheGivenCallback) 
   EXPECT_EQ(printed, "ODA assertion: C:\\ODA\\Other.cpp:1: x > 0\n");
 }
 
-TEST_F(AssertHandlerTest, InstallingTheHandlerDropsThePreviousCallback) {
+TEST_F(AssertHandlerBannerTest, InstallingTheHandlerDropsThePreviousCallback) {
   OAH::OverrideODAAssertHandler(&Counting);
   OAH::OverrideODAAssertHandler({});
   gCountingCalls = 0;

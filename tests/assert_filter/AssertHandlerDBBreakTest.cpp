@@ -18,31 +18,12 @@ using namespace AssertTests;
 
 constexpr int kNoStoredValue = 1;
 
-const FirstCall& TheFirstCall() {
-  static const FirstCall call = [] {
-    VQTesting::ResetPreferenceControl();
-    VQTesting::UseFixedPreferenceStore(kNoStoredValue, true);
-    OAH::OverrideODAAssertHandler({});
-    return RecordFirstCall("idx < count", "C:\\ODA\\BimRv\\BmOther.cpp", 77);
-  }();
-  return call;
-}
-
-class AssertHandlerDBBreakTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    static_cast<void>(TheFirstCall());
-    OAH::OverrideODAAssertHandler({});
-    live_ = VQTesting::LiveBlockCount();
-  }
-  void TearDown() override {
-    EXPECT_EQ(VQTesting::OpenRootKeyCount(), 1u);
-    EXPECT_EQ(VQTesting::LiveBlockCount(), live_);
-  }
-
-private:
-  std::size_t live_ = 0;
+struct TrueWithoutAStoredValue {
+  static void Use() { VQTesting::UseFixedPreferenceStore(kNoStoredValue, true); }
+  static constexpr std::optional<Assertion> kFirstAssertion =
+      Assertion{"idx < count", "C:\\ODA\\BimRv\\BmOther.cpp", 77};
 };
+using AssertHandlerDBBreakTest = HandlerTest<TrueWithoutAStoredValue>;
 
 void ExpectOneBreak(const Output& output, const char* expression, const char* path, int line) {
   ASSERT_EQ(output.breaks.size(), 1u);

@@ -19,14 +19,16 @@ namespace {
 
 using namespace AssertTests;
 
-TEST(AssertHandlerFaultSweepTest, EveryFailedAllocationReachesTheCallerAndLeavesNothing) {
-  WritePreferences("[RevitInOut]\nShowODAAsserts=false\n");
-  VQTesting::ResetPreferenceControl();
-  OAH::OverrideODAAssertHandler({});
+struct FalseInTheFile {
+  static void Use() { WritePreferences("[RevitInOut]\nShowODAAsserts=false\n"); }
+  static constexpr std::optional<Assertion> kFirstAssertion = std::nullopt;
+};
+using AssertHandlerFaultSweepTest = HandlerTest<FalseInTheFile>;
 
+TEST_F(AssertHandlerFaultSweepTest, EveryFailedAllocationReachesTheCallerAndLeavesNothing) {
   const char* const expression = "elementIndex < trackedElements.size()";
   const char* const path = "C:\\ODA\\BimRv\\Source\\Tracking\\BmElemSetTrackingHelpers.cpp";
-  const std::size_t live = VQTesting::LiveBlockCount();
+  const std::size_t live = LiveAtStart();
 
   std::vector<std::size_t> opensAfter;  // OpenRootKey calls so far, after attempt k
   for (std::size_t k = 0;; ++k) {

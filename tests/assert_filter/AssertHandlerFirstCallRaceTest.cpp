@@ -19,12 +19,13 @@ using namespace AssertTests;
 
 constexpr std::size_t kThreads = 32;
 
-TEST(AssertHandlerFirstCallRaceTest, StoreOpenedOnceAndEveryThreadSeesTheSameFlag) {
-  VQTesting::ResetPreferenceControl();
-  VQTesting::UseFixedPreferenceStore(0, true);
-  OAH::OverrideODAAssertHandler({});
-  const std::size_t live = VQTesting::LiveBlockCount();
+struct TrueInTheStore {
+  static void Use() { VQTesting::UseFixedPreferenceStore(0, true); }
+  static constexpr std::optional<Assertion> kFirstAssertion = std::nullopt;
+};
+using AssertHandlerFirstCallRaceTest = HandlerTest<TrueInTheStore>;
 
+TEST_F(AssertHandlerFirstCallRaceTest, StoreOpenedOnceAndEveryThreadSeesTheSameFlag) {
   const Output output = Observe([] {
     RunTogether(kThreads, [](std::size_t i) {
       OdAssert("value != nullptr", "C:\\ODA\\BimRv\\BmThreaded.cpp", static_cast<int>(i));
@@ -47,7 +48,6 @@ TEST(AssertHandlerFirstCallRaceTest, StoreOpenedOnceAndEveryThreadSeesTheSameFla
   // Only DBBreak lines: no thread printed a banner.
   ASSERT_EQ(output.pieces.size(), kThreads);
   for (const std::string& piece : output.pieces) EXPECT_EQ(piece.rfind("DBBreak: ", 0), 0u) << piece;
-  EXPECT_EQ(VQTesting::LiveBlockCount(), live);
 }
 
 }  // namespace

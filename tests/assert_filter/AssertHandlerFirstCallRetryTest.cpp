@@ -29,12 +29,16 @@ constexpr bool kWaitersWakeAfterAFailure = false;
 constexpr bool kWaitersWakeAfterAFailure = true;
 #endif
 
-TEST(AssertHandlerFirstCallRetryTest, AFailedInitialisationIsRetriedOnceByAnotherThread) {
-  VQTesting::ResetPreferenceControl();
-  VQTesting::UseFixedPreferenceStore(0, true);
-  VQTesting::FailReadBool(VQTesting::ReadBoolFault::RuntimeError);
-  OAH::OverrideODAAssertHandler({});
-  const std::size_t live = VQTesting::LiveBlockCount();
+struct TrueInAStoreWhoseFirstReadThrows {
+  static void Use() {
+    VQTesting::UseFixedPreferenceStore(0, true);
+    VQTesting::FailReadBool(VQTesting::ReadBoolFault::RuntimeError);
+  }
+  static constexpr std::optional<Assertion> kFirstAssertion = std::nullopt;
+};
+using AssertHandlerFirstCallRetryTest = HandlerTest<TrueInAStoreWhoseFirstReadThrows>;
+
+TEST_F(AssertHandlerFirstCallRetryTest, AFailedInitialisationIsRetriedOnceByAnotherThread) {
 
   std::atomic<int> failedLine{-1};
   std::atomic<std::size_t> exceptions{0};
@@ -67,7 +71,7 @@ TEST(AssertHandlerFirstCallRetryTest, AFailedInitialisationIsRetriedOnceByAnothe
   EXPECT_EQ(lines.size(), kThreads - 1);
   EXPECT_EQ(lines.count(static_cast<unsigned int>(failedLine.load())), 0u);
   EXPECT_EQ(output.pieces.size(), kThreads - 1);
-  EXPECT_EQ(VQTesting::LiveBlockCount(), live);
+  EXPECT_EQ(VQTesting::LiveBlockCount(), LiveAtStart());
 
   // Initialised for good: no further read.
   EXPECT_EQ(Raise("a", "b.cpp", 1).breaks.size(), 1u);

@@ -10,12 +10,13 @@ namespace {
 
 using namespace AssertTests;
 
-TEST(AssertHandlerNoStoreTest, BannerWithoutClosingOrOpeningAgain) {
-  VQTesting::ResetPreferenceControl();
-  VQTesting::UseMissingPreferenceStore();
-  OAH::OverrideODAAssertHandler({});
-  const std::size_t live = VQTesting::LiveBlockCount();
+struct NoStore {
+  static void Use() { VQTesting::UseMissingPreferenceStore(); }
+  static constexpr std::optional<Assertion> kFirstAssertion = std::nullopt;
+};
+using AssertHandlerNoStoreTest = HandlerTest<NoStore>;
 
+TEST_F(AssertHandlerNoStoreTest, BannerWithoutClosingOrOpeningAgain) {
   const Output first = Raise("a != b", "/src/oda/BmOther.cpp", 4);
   EXPECT_EQ(first.pieces, Banner("a != b", "/src/oda/BmOther.cpp", 4));
   EXPECT_TRUE(first.breaks.empty());
@@ -29,7 +30,6 @@ TEST(AssertHandlerNoStoreTest, BannerWithoutClosingOrOpeningAgain) {
   EXPECT_EQ(VQTesting::OpenRootKeyCount(), 1u);
   EXPECT_EQ(VQTesting::CloseRootKeyCount(), 0u);
   EXPECT_TRUE(VQTesting::ReadBoolCalls().empty());
-  EXPECT_EQ(VQTesting::LiveBlockCount(), live);
 }
 
 }  // namespace

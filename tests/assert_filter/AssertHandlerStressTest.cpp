@@ -24,12 +24,13 @@ std::string ThreadPath(std::size_t thread) {
 
 bool IsIgnored(int i) { return i % 3 == 0; }
 
-TEST(AssertHandlerStressTest, EveryBannerArrivesWhole) {
-  VQTesting::ResetPreferenceControl();
-  VQTesting::UseFixedPreferenceStore(0, false);
-  OAH::OverrideODAAssertHandler({});
-  const std::size_t live = VQTesting::LiveBlockCount();
+struct FalseInTheStore {
+  static void Use() { VQTesting::UseFixedPreferenceStore(0, false); }
+  static constexpr std::optional<Assertion> kFirstAssertion = std::nullopt;
+};
+using AssertHandlerStressTest = HandlerTest<FalseInTheStore>;
 
+TEST_F(AssertHandlerStressTest, EveryBannerArrivesWhole) {
   const Output output = Observe([] {
     RunTogether(kThreads, [](std::size_t thread) {
       const std::string path = ThreadPath(thread);
@@ -59,7 +60,6 @@ TEST(AssertHandlerStressTest, EveryBannerArrivesWhole) {
   EXPECT_EQ(seen, expected);
   EXPECT_TRUE(output.breaks.empty());
   EXPECT_EQ(VQTesting::OpenRootKeyCount(), 1u);
-  EXPECT_EQ(VQTesting::LiveBlockCount(), live);
 }
 
 }  // namespace

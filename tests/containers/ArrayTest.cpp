@@ -32,7 +32,7 @@ void ExpectDistinct(const VQ::Array<int*>& array, std::uint32_t upTo) {
   for (std::uint32_t i = 0; i < upTo; ++i) EXPECT_EQ(array[i], Cell(i)) << "element " << i;
 }
 
-TEST(ArrayFB, OneElementNeedsNoAllocation) {
+TEST(ArrayFBTest, OneElementNeedsNoAllocation) {
   Buckets buckets;
   MemoryTrace trace;
   buckets.SetSize(1);
@@ -44,7 +44,7 @@ TEST(ArrayFB, OneElementNeedsNoAllocation) {
   EXPECT_EQ(buckets[0], nullptr);
 }
 
-TEST(ArrayFB, SetCapacitySevenThenSetSizeSevenAllocatesOnce) {
+TEST(ArrayFBTest, SetCapacitySevenThenSetSizeSevenAllocatesOnce) {
   Buckets buckets;
   MemoryTrace trace;
   buckets.SetCapacity(7);
@@ -67,9 +67,9 @@ struct SizeChange {
   Strings expectedEvents;
 };
 
-class ArrayFBSizeChange : public ::testing::TestWithParam<SizeChange> {};
+class ArrayFBSizeChangeTest : public ::testing::TestWithParam<SizeChange> {};
 
-TEST_P(ArrayFBSizeChange, FollowsTheCapacityRule) {
+TEST_P(ArrayFBSizeChangeTest, FollowsTheCapacityRule) {
   const SizeChange& change = GetParam();
   MemoryTrace trace;  // from the start, so that releases show their block's size
   Buckets buckets;
@@ -90,7 +90,7 @@ TEST_P(ArrayFBSizeChange, FollowsTheCapacityRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ArrayFBSizeChange,
+    Cases, ArrayFBSizeChangeTest,
     ::testing::Values(
         SizeChange{"NewToSeven", 1, 0, 7, 7, {Plus(7 * kSlot)}},
         SizeChange{"ThreeToFourDoublesOldSize", 3, 3, 4, 6, {Plus(6 * kSlot), Minus(3 * kSlot)}},
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         SizeChange{"InlineToZeroStays", 1, 1, 0, 1, {}}),
     [](const ::testing::TestParamInfo<SizeChange>& param) { return std::string(param.param.name); });
 
-TEST(ArrayFB, ReallocateToCurrentCapacityDoesNothing) {
+TEST(ArrayFBTest, ReallocateToCurrentCapacityDoesNothing) {
   Buckets buckets;
   buckets.SetCapacity(5);
   MemoryTrace trace;
@@ -110,7 +110,7 @@ TEST(ArrayFB, ReallocateToCurrentCapacityDoesNothing) {
   EXPECT_EQ(buckets.GetCapacity(), 5u);
 }
 
-TEST(ArrayFB, ReallocateZeroMeansTheInlineCapacity) {
+TEST(ArrayFBTest, ReallocateZeroMeansTheInlineCapacity) {
   MemoryTrace trace;
   Buckets buckets;
   buckets.SetCapacity(5);
@@ -144,9 +144,9 @@ struct ReallocateBelowSize {
   friend void PrintTo(const ReallocateBelowSize& row, std::ostream* out) { *out << row.name; }
 };
 
-class ArrayReallocateBelowSize : public ::testing::TestWithParam<ReallocateBelowSize> {};
+class ArrayReallocateBelowSizeTest : public ::testing::TestWithParam<ReallocateBelowSize> {};
 
-TEST_P(ArrayReallocateBelowSize, KeepsEveryElement) {
+TEST_P(ArrayReallocateBelowSizeTest, KeepsEveryElement) {
   const ReallocateBelowSize& row = GetParam();
   MemoryTrace trace;
   Buckets withSlot;
@@ -166,7 +166,7 @@ TEST_P(ArrayReallocateBelowSize, KeepsEveryElement) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ArrayReallocateBelowSize,
+    Cases, ArrayReallocateBelowSizeTest,
     ::testing::Values(
         ReallocateBelowSize{"ShrinksOnlyToTheSize", true, 8, 6, 3, 6,
                             {Plus(6 * kSlot), Minus(8 * kSlot)}},
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param.param.name);
     });
 
-TEST(ArrayFB, WiderInlineStorageComesBackWhenSmallEnough) {
+TEST(ArrayFBTest, WiderInlineStorageComesBackWhenSmallEnough) {
   MemoryTrace trace;
   VQ::ArrayFB<int*, 4> array;
   array.SetSize(4);
@@ -194,7 +194,7 @@ TEST(ArrayFB, WiderInlineStorageComesBackWhenSmallEnough) {
   ExpectDistinct(array, 2);
 }
 
-TEST(ArrayFB, DestructionFreesItsOwnBufferThenHandsNullToTheBase) {
+TEST(ArrayFBTest, DestructionFreesItsOwnBufferThenHandsNullToTheBase) {
   MemoryTrace trace;
   {
     Buckets inlineBuckets;
@@ -208,7 +208,7 @@ TEST(ArrayFB, DestructionFreesItsOwnBufferThenHandsNullToTheBase) {
   EXPECT_EQ(trace.Take(), (Strings{Plus(3 * kSlot), Minus(3 * kSlot), "-null"}));
 }
 
-TEST(ArrayFB, DeleteThroughTheBaseReleasesTheObjectWithTheMemoryManager) {
+TEST(ArrayFBTest, DeleteThroughTheBaseReleasesTheObjectWithTheMemoryManager) {
   MemoryTrace trace;
   VQ::Array<int*>* array = new Buckets;
   array->SetSize(3);
@@ -217,7 +217,7 @@ TEST(ArrayFB, DeleteThroughTheBaseReleasesTheObjectWithTheMemoryManager) {
                                    "-null", Minus(sizeof(Buckets))}));
 }
 
-TEST(Array, PlainArrayHasNoBufferAtCapacityZero) {
+TEST(ArrayTest, PlainArrayHasNoBufferAtCapacityZero) {
   MemoryTrace trace;
   {
     VQ::Array<int*> array;
@@ -237,7 +237,7 @@ TEST(Array, PlainArrayHasNoBufferAtCapacityZero) {
                                    Minus(4 * kSlot), "-null"}));
 }
 
-TEST(ArrayFB, FillSetsEveryElementInUse) {
+TEST(ArrayFBTest, FillSetsEveryElementInUse) {
   Buckets buckets;
   buckets.SetSize(9);
   buckets.Fill(Cell(1));

@@ -108,7 +108,7 @@ struct ArrayOutcome {
   std::uint32_t capacityAfter;
 };
 
-TEST(FaultInjection, ArrayFBGrowthPropagatesAndShrinkIsAbsorbed) {
+TEST(FaultInjectionTest, ArrayFBGrowthPropagatesAndShrinkIsAbsorbed) {
   const std::size_t live = VQTesting::LiveBlockCount();
   AllocationPlan plan;
   std::vector<ArrayOutcome> outcomes;
@@ -200,7 +200,7 @@ struct PushOutcome {
 // A failure in Reserve leaves the store exactly as it was; a failure while copying the
 // key (the last allocation of a PushBack with a long key) comes after a successful
 // Reserve, whose pages the store keeps, and adds no entry.
-TEST(FaultInjection, PagedArrayPushBackLeavesTheStoreAsItWas) {
+TEST(FaultInjectionTest, PagedArrayPushBackLeavesTheStoreAsItWas) {
   constexpr std::uint32_t kPushes = 100;
   std::vector<VQ::UniString> keys;
   for (std::uint32_t i = 0; i < kPushes; ++i) keys.push_back(Text(StoreKey(i)));
@@ -289,7 +289,7 @@ struct AddOutcome {
   std::uint32_t bucketsAfter;
 };
 
-TEST(FaultInjection, HashSetAddFailsCleanlyAtEveryAllocation) {
+TEST(FaultInjectionTest, HashSetAddFailsCleanlyAtEveryAllocation) {
   constexpr std::uint32_t kAdds = 200;
   std::vector<VQ::UniString> keys;
   for (std::uint32_t i = 0; i < kAdds; ++i) keys.push_back(Text(SetKey(i)));
@@ -358,7 +358,7 @@ TEST(FaultInjection, HashSetAddFailsCleanlyAtEveryAllocation) {
   }
 }
 
-TEST(FaultInjection, ListConstructorGivesBackAPartlyBuiltSet) {
+TEST(FaultInjectionTest, ListConstructorGivesBackAPartlyBuiltSet) {
   std::vector<std::string> texts;
   for (std::uint32_t i = 0; i < 40; ++i) texts.push_back(SetKey(i % 30));  // with repeats
   std::vector<VQ::UniString> keys;

@@ -31,13 +31,13 @@ using Set = VQ::HashSet<VQ::UniString>;
 using Strings = std::vector<std::string>;
 
 // A set with the default factors and 4 buckets, and keys chosen by their bucket.
-class FourBuckets : public ::testing::Test {
+class FourBucketHashSetTest : public ::testing::Test {
 protected:
-  FourBuckets() : set(0.0f, 0.0f) { set.Rehash(4); }
+  FourBucketHashSetTest() : set(0.0f, 0.0f) { set.Rehash(4); }
   Set set;
 };
 
-TEST_F(FourBuckets, ThreeKeysInOneChainCostExactlyTwoOnAverageAndDoNotGrow) {
+TEST_F(FourBucketHashSetTest, ThreeKeysInOneChainCostExactlyTwoOnAverageAndDoNotGrow) {
   for (const VQ::UniString& key : KeysInBucket(0, 4, 3, "chain")) EXPECT_TRUE(set.Add(key));
   EXPECT_EQ(set.GetTotalLookupCost(), 6u);
   EXPECT_EQ(set.GetAverageLookupCost(), 2.0);
@@ -46,7 +46,7 @@ TEST_F(FourBuckets, ThreeKeysInOneChainCostExactlyTwoOnAverageAndDoNotGrow) {
   EXPECT_TRUE(HashSetInvariantsHold(set));
 }
 
-TEST_F(FourBuckets, AFourthKeyInTheChainGrowsTheTable) {
+TEST_F(FourBucketHashSetTest, AFourthKeyInTheChainGrowsTheTable) {
   const std::vector<VQ::UniString> keys = KeysInBucket(0, 4, 4, "chain");
   for (const VQ::UniString& key : keys) EXPECT_TRUE(set.Add(key));
   // 10 / 4 = 2.5 above 2.0 at load 1.0.
@@ -55,7 +55,7 @@ TEST_F(FourBuckets, AFourthKeyInTheChainGrowsTheTable) {
   for (const VQ::UniString& key : keys) EXPECT_NE(set.FindEntry(key), nullptr);
 }
 
-TEST_F(FourBuckets, ThreeKeysInThreeChainsReachTheLoadButNotTheCost) {
+TEST_F(FourBucketHashSetTest, ThreeKeysInThreeChainsReachTheLoadButNotTheCost) {
   for (std::uint32_t bucket = 0; bucket < 3; ++bucket) {
     EXPECT_TRUE(set.Add(KeysInBucket(bucket, 4, 1, "spread")[0]));
   }
@@ -64,7 +64,7 @@ TEST_F(FourBuckets, ThreeKeysInThreeChainsReachTheLoadButNotTheCost) {
   EXPECT_EQ(set.GetBucketCount(), 4u);
 }
 
-TEST_F(FourBuckets, AnEqualKeyChangesNothing) {
+TEST_F(FourBucketHashSetTest, AnEqualKeyChangesNothing) {
   const std::vector<VQ::UniString> keys = KeysInBucket(1, 4, 2, "again");
   ASSERT_TRUE(set.Add(keys[0]));
   ASSERT_TRUE(set.Add(keys[1]));
@@ -76,7 +76,7 @@ TEST_F(FourBuckets, AnEqualKeyChangesNothing) {
   EXPECT_EQ(set.GetTotalLookupCost(), 3u);
 }
 
-TEST(HashSet, RehashChainsNewestFirstAndRecountsTheCost) {
+TEST(HashSetTest, RehashChainsNewestFirstAndRecountsTheCost) {
   Set set(2.0f, 0.75f);
   for (int i = 0; i < 60; ++i) ASSERT_TRUE(set.Add(Text("rehash-" + std::to_string(i))));
   for (std::uint32_t buckets : {7u, 3u, 1u, 2u, VQ::GetNextHashCapacity(200)}) {
@@ -92,7 +92,7 @@ TEST(HashSet, RehashChainsNewestFirstAndRecountsTheCost) {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-TEST(HashSet, FactorsOutOfRangeAreReplaced) {
+TEST(HashSetTest, FactorsOutOfRangeAreReplaced) {
   struct Case {
     float maxAverageLookupCost, minRehashLoadFactor;
     float expectedCost, expectedLoad;
@@ -110,7 +110,7 @@ TEST(HashSet, FactorsOutOfRangeAreReplaced) {
   }
 }
 
-TEST(HashSet, EstimateDividesByTwiceTheCostLessOne) {
+TEST(HashSetTest, EstimateDividesByTwiceTheCostLessOne) {
   const Set costOne(1.0f, 0.75f);
   const Set defaults(0.0f, 0.0f);
   for (std::uint32_t n : {0u, 1u, 2u, 3u, 5u, 100u, 1000u, 123456u}) {
@@ -166,9 +166,9 @@ void EmplaceFromList(std::optional<ProbeSet>& set, const std::vector<ProbeKey>& 
   EmplaceFromList(set, items, std::make_index_sequence<N>());
 }
 
-class HashSetGrowth : public ::testing::TestWithParam<GrowthCase> {};
+class HashSetGrowthTest : public ::testing::TestWithParam<GrowthCase> {};
 
-TEST_P(HashSetGrowth, EndsWithTheBucketCountAndTraffic) {
+TEST_P(HashSetGrowthTest, EndsWithTheBucketCountAndTraffic) {
   const GrowthCase& row = GetParam();
   const std::size_t live = VQTesting::LiveBlockCount();
   {
@@ -209,7 +209,7 @@ TEST_P(HashSetGrowth, EndsWithTheBucketCountAndTraffic) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, HashSetGrowth,
+    Cases, HashSetGrowthTest,
     ::testing::Values(
         // Default factors: a table grows once its load reaches 0.75 and the average cost
         // is above 2.0, to the capacity after its bucket count.
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0, {Minus(5 * kBucket)}}),
     [](const ::testing::TestParamInfo<GrowthCase>& param) { return std::string(param.param.name); });
 
-TEST(HashSet, IgnoreListOfOneKeyIsSizedOnceAndNeverGrows) {
+TEST(HashSetTest, IgnoreListOfOneKeyIsSizedOnceAndNeverGrows) {
   const VQ::UniString key = Text("idx < localIds.size()BmElemSetTrackingImpl.cpp");
   const std::size_t live = VQTesting::LiveBlockCount();
   {
@@ -269,7 +269,7 @@ TEST(HashSet, IgnoreListOfOneKeyIsSizedOnceAndNeverGrows) {
 
 // Lookups write nothing, so threads may share a set that nobody changes (the ignore
 // list's use; the ThreadSanitizer build checks it).
-TEST(HashSet, ConcurrentLookupsOnASharedSet) {
+TEST(HashSetTest, ConcurrentLookupsOnASharedSet) {
   Set set(0.0f, 0.0f);
   std::vector<VQ::UniString> keys;
   for (int i = 0; i < 200; ++i) {
@@ -293,7 +293,7 @@ TEST(HashSet, ConcurrentLookupsOnASharedSet) {
   EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
-TEST(HashSet, ListWithRepeatsKeepsOneEntryPerKeyAndSizesForTheWholeList) {
+TEST(HashSetTest, ListWithRepeatsKeepsOneEntryPerKeyAndSizesForTheWholeList) {
   const Set set{Text("alpha"), Text("beta"), Text("alpha"), Text("gamma"), Text("beta"),
                 Text("alpha")};
   EXPECT_EQ(set.GetSize(), 3u);
@@ -304,7 +304,7 @@ TEST(HashSet, ListWithRepeatsKeepsOneEntryPerKeyAndSizesForTheWholeList) {
   EXPECT_TRUE(HashSetInvariantsHold(set));
 }
 
-TEST(HashSet, EmptyListAllocatesNothingAndFindsWithoutHashing) {
+TEST(HashSetTest, EmptyListAllocatesNothingAndFindsWithoutHashing) {
   MemoryTrace trace;
   VQ::HashSet<ProbeKey> set{std::initializer_list<ProbeKey>{}};
   EXPECT_EQ(trace.Take(), std::vector<std::string>{});
@@ -318,7 +318,7 @@ TEST(HashSet, EmptyListAllocatesNothingAndFindsWithoutHashing) {
   EXPECT_NE(set.FindEntry(ProbeKey(5, 1)), nullptr);
 }
 
-TEST(HashSet, ConstantHashMakesOneChainThatStaysConsistent) {
+TEST(HashSetTest, ConstantHashMakesOneChainThatStaysConsistent) {
   VQ::HashSet<ProbeKey> set(2.0f, 0.75f);
   for (int id = 0; id < 40; ++id) ASSERT_TRUE(set.Add(ProbeKey(7, id)));
   EXPECT_TRUE(HashSetInvariantsHold(set));
@@ -334,7 +334,7 @@ TEST(HashSet, ConstantHashMakesOneChainThatStaysConsistent) {
   EXPECT_EQ(set.FindEntry(ProbeKey(7, 40)), nullptr);
 }
 
-TEST(HashSet, EntriesStayWhereTheyWereAdded) {
+TEST(HashSetTest, EntriesStayWhereTheyWereAdded) {
   Set set(2.0f, 0.75f);
   std::vector<VQ::UniString> keys;
   std::vector<const Set::HashEntry*> addresses;
@@ -349,7 +349,7 @@ TEST(HashSet, EntriesStayWhereTheyWereAdded) {
 
 // Random adds and lookups against the standard set, on a pool of keys of all lengths
 // (inline and heap strings, shared prefixes, the empty string).
-TEST(HashSet, AgreesWithTheStandardSet) {
+TEST(HashSetTest, AgreesWithTheStandardSet) {
   std::mt19937 random(20231222u);
   std::vector<VQ::UniString> pool;
   std::vector<std::u16string> units;

@@ -32,7 +32,7 @@ std::string LongKey(std::uint32_t i) {
   return "BimRv/Elements/TrackingImpl-" + std::to_string(i) + ".cpp:localIds";
 }
 
-TEST(PagedArray, BlocksGrowByOnePageAndTheTableByPowersOfTwo) {
+TEST(PagedArrayTest, BlocksGrowByOnePageAndTheTableByPowersOfTwo) {
   struct Growth {
     std::uint32_t push;  // 1-based number of the PushBack that grows the store
     std::uint32_t blockPages;
@@ -91,7 +91,7 @@ TEST(PagedArray, BlocksGrowByOnePageAndTheTableByPowersOfTwo) {
   }
 }
 
-TEST(PagedArray, ReserveObtainsSeveralBlocksInOneCall) {
+TEST(PagedArrayTest, ReserveObtainsSeveralBlocksInOneCall) {
   MemoryTrace trace;
   Store store;
   store.Reserve(100);
@@ -108,7 +108,7 @@ TEST(PagedArray, ReserveObtainsSeveralBlocksInOneCall) {
   EXPECT_EQ(store.GetCapacity(), 120u);
 }
 
-TEST(PagedArray, ClearDestroysKeysInOrderThenBlocksLastFirstThenTheTable) {
+TEST(PagedArrayTest, ClearDestroysKeysInOrderThenBlocksLastFirstThenTheTable) {
   MemoryTrace trace;
   Store store;
   store.Reserve(81);
@@ -133,7 +133,7 @@ TEST(PagedArray, ClearDestroysKeysInOrderThenBlocksLastFirstThenTheTable) {
   EXPECT_EQ(store.GetPageTableLength(), 0u);
 }
 
-TEST(PagedArray, ClearKeepingCapacityReusesThePages) {
+TEST(PagedArrayTest, ClearKeepingCapacityReusesThePages) {
   MemoryTrace trace;
   Store store;
   for (std::uint32_t i = 0; i < 30; ++i) store.PushBack(Text(LongKey(i)), nullptr);
@@ -153,7 +153,7 @@ TEST(PagedArray, ClearKeepingCapacityReusesThePages) {
   EXPECT_EQ(&store[0], first);
 }
 
-TEST(PagedArray, DroppedStoreGivesEverythingBack) {
+TEST(PagedArrayTest, DroppedStoreGivesEverythingBack) {
   const std::size_t live = VQTesting::LiveBlockCount();
   {
     Store store;
@@ -163,7 +163,7 @@ TEST(PagedArray, DroppedStoreGivesEverythingBack) {
   EXPECT_EQ(VQTesting::LiveBlockCount(), live);
 }
 
-TEST(PagedArray, CeilToPowerOf2) {
+TEST(PagedArrayTest, CeilToPowerOf2) {
   const std::uint32_t cases[][2] = {{0, 0},   {1, 1},   {2, 2},   {3, 4},       {4, 4},
                                     {5, 8},   {10, 16}, {15, 16}, {16, 16},     {17, 32},
                                     {1000, 1024}, {1u << 30, 1u << 30}, {(1u << 30) + 1, 1u << 31}};
@@ -182,7 +182,7 @@ struct Fussy {
   static inline std::vector<int> destroyed;
 };
 
-TEST(PagedArray, ElementWhoseConstructorThrowsIsNotCounted) {
+TEST(PagedArrayTest, ElementWhoseConstructorThrowsIsNotCounted) {
   VQ::PagedArray<Fussy> store;
   EXPECT_THROW(store.PushBack(-1), std::runtime_error);
   EXPECT_EQ(store.GetSize(), 0u);

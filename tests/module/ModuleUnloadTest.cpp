@@ -121,7 +121,7 @@ struct UnloadCase {
   friend void PrintTo(const UnloadCase& row, std::ostream* out) { *out << row.name; }
 };
 
-class ModuleUnload : public ::testing::TestWithParam<UnloadCase> {
+class ModuleUnloadTest : public ::testing::TestWithParam<UnloadCase> {
 protected:
   void SetUp() override {
     odSetAssertFunc(nullptr);
@@ -131,7 +131,7 @@ protected:
   void TearDown() override { odSetAssertFunc(nullptr); }
 };
 
-TEST_P(ModuleUnload, LeavesNoCallbackIntoTheModule) {
+TEST_P(ModuleUnloadTest, LeavesNoCallbackIntoTheModule) {
   const UnloadCase& row = GetParam();
   {
     LoadedModule module;
@@ -154,7 +154,7 @@ TEST_P(ModuleUnload, LeavesNoCallbackIntoTheModule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ModuleUnload,
+    Cases, ModuleUnloadTest,
     ::testing::Values(
         UnloadCase{"ModuleHandlerGivesWayToTheDefault",
                    [](OverrideFn override) { override({}); }, nullptr},
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Each load builds the ignore list and each unload destroys it; a handler call in
 // between initialises the show flag, whose record is gone by then too.
-TEST(ModuleLoadUnload, GivesBackEveryBlock) {
+TEST(ModuleLoadUnloadTest, GivesBackEveryBlock) {
   odSetAssertFunc(nullptr);
   const std::size_t live = VQTesting::LiveBlockCount();
   VQTesting::StartMemoryRecording();

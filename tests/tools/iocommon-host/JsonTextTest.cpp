@@ -41,13 +41,13 @@ const EscapeCase kEscapeCases[] = {
     {"good after bad", "\xc3" "\xc3\xa9", "\"\\ufffd\xc3\xa9\""},
 };
 
-class JsonEscape : public ::testing::TestWithParam<EscapeCase> {};
+class JsonEscapeTest : public ::testing::TestWithParam<EscapeCase> {};
 
-TEST_P(JsonEscape, KeepsWellFormedTextAndReplacesEveryIllFormedPart) {
-  EXPECT_EQ(Host::JsonString(GetParam().bytes), GetParam().json);
+TEST_P(JsonEscapeTest, KeepsWellFormedTextAndReplacesEveryIllFormedPart) {
+  EXPECT_EQ(Driver::JsonString(GetParam().bytes), GetParam().json);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JsonEscape, ::testing::ValuesIn(kEscapeCases),
+INSTANTIATE_TEST_SUITE_P(Cases, JsonEscapeTest, ::testing::ValuesIn(kEscapeCases),
                          [](const ::testing::TestParamInfo<EscapeCase>& param) {
                            std::string name;
                            for (const char c : std::string(param.param.name)) {
@@ -56,10 +56,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, JsonEscape, ::testing::ValuesIn(kEscapeCases),
                            return name;
                          });
 
-TEST(JsonObject, MembersInOrderWithNullForNoValue) {
-  Host::JsonObject inner;
+TEST(JsonObjectTest, MembersInOrderWithNullForNoValue) {
+  Driver::JsonObject inner;
   inner.Add("found", true).Add("read", false);
-  Host::JsonObject object;
+  Driver::JsonObject object;
   object.Add("text", "a\"b")
       .Add("set", std::optional<std::string>("x"))
       .Add("unset", std::optional<std::string>())
@@ -71,7 +71,7 @@ TEST(JsonObject, MembersInOrderWithNullForNoValue) {
   EXPECT_EQ(object.Text(),
             R"j({"text":"a\"b","set":"x","unset":null,"number":-4,"big":4294967295,)j"
             R"j("list":["E","\ufffd"],"empty":[],"inner":{"found":true,"read":false}})j");
-  EXPECT_EQ(Host::JsonObject().Text(), "{}");
+  EXPECT_EQ(Driver::JsonObject().Text(), "{}");
 }
 
 }  // namespace

@@ -109,10 +109,14 @@ case "$case_name" in
   help-*) help_case "${case_name#help-}" ;;
 
   usage-errors)
-    # Bad arguments are refused (exit 2, on stderr) before anything is done.
+    # Bad arguments are refused (exit 2, on stderr) before anything is done. A fuzz
+    # target is known from the list its configured build writes.
+    export IOCOMMON_FUZZ_BUILD=$scratch/build
+    mkdir -p "$IOCOMMON_FUZZ_BUILD"
+    printf 'fuzz_handler\nfuzz_hashset\n' >"$IOCOMMON_FUZZ_BUILD/fuzz-targets.txt"
     for args in "test nosuchsuite" "test dev --bogus" "main-job --bogus" "main-job a b" \
                 "test-windows extra" "install-deps nosuchgroup" "fuzz --time soon" \
-                "fuzz --jobs 0" "fuzz --runs" "fuzz --bogus" "fuzz fuzz_nosuchtarget" \
+                "fuzz --jobs 0" "fuzz --runs" "fuzz --bogus" "fuzz --no-build fuzz_nosuchtarget" \
                 "wine-run --prefix" "check-dll-imports.py --bogus" "check-dll-resources.py"; do
       read -r script rest <<<"$args"
       # shellcheck disable=SC2086  # the words of the table
@@ -223,6 +227,11 @@ case "$case_name" in
     grep -q '^cmake' "$calls" && fail "built without clang: $(cat "$calls")"
     IOCOMMON_FUZZ_BUILD=$scratch/no-build run "$scripts/fuzz" --no-build fuzz_handler
     expect_rc 1
+    expect_err "$scratch/no-build/fuzz-targets.txt is missing"
+    mkdir -p "$scratch/no-build"
+    echo fuzz_handler >"$scratch/no-build/fuzz-targets.txt"
+    IOCOMMON_FUZZ_BUILD=$scratch/no-build run "$scripts/fuzz" --no-build fuzz_handler
+    expect_rc 1
     expect_err "$scratch/no-build/bin/fuzz_handler is missing"
     ;;
 
@@ -238,7 +247,7 @@ case "$case_name" in
     expect_rc 1
     expect_out "== dev: FAILED (exit 8): 9 passed, 1 failed"
     expect_out "== tsan: 5 passed, 0 failed"
-    expect_out $'\n'"total: 14 passed, 1 failed"
+    expect_out $'\n'"14 tests passed, 0 fuzz targets passed"$'\n'"total: 14 passed, 1 failed"
     rm -f "$calls"
     export FAKE_BROKEN=tsan
     run "$scripts/test" tsan
@@ -258,6 +267,7 @@ case "$case_name" in
     # libFuzzer's reports while the target runs; then its result.
     build=$scratch/build
     mkdir -p "$build/bin"
+    printf 'fuzz_handler\nfuzz_hashset\n' >"$build/fuzz-targets.txt"
     cat >"$build/bin/fuzz_handler" <<EOF
 #!/bin/sh
 echo "\$*" >"$scratch/fuzzer-args"
@@ -286,6 +296,7 @@ EOF
   fuzz-finding)
     build=$scratch/build
     mkdir -p "$build/bin"
+    printf 'fuzz_handler\nfuzz_hashset\n' >"$build/fuzz-targets.txt"
     printf '#!/bin/sh\necho "==1==ERROR: AddressSanitizer: heap-use-after-free" >&2\nexit 1\n' \
       >"$build/bin/fuzz_hashset"
     chmod +x "$build/bin/fuzz_hashset"

@@ -1,4 +1,4 @@
-#include "assert_filter/FilteringAssertHandler.hpp"
+#include "assert_filter/AssertionBanner.hpp"
 #include "host/VQRoot.hpp"
 
 namespace OAH {

@@ -3,8 +3,6 @@
 namespace OAH {
 namespace {
 
-constexpr std::uint32_t kWholeString = 0xFFFFFFFFu;
-
 // Closes the root however Get is left.
 class OpenRoot {
 public:
@@ -26,8 +24,8 @@ BoolPreference::BoolPreference(VQPref::RootKeyDomain domain_, const VQ::UniStrin
                                const VQ::UniString& valueName_, const bool& defaultValue,
                                int option_)
     : domain(domain_),
-      section(section_, 0, kWholeString),
-      valueName(valueName_, 0, kWholeString),
+      section(section_, 0, 0xFFFFFFFFu),
+      valueName(valueName_, 0, 0xFFFFFFFFu),
       option(option_),
       loaded(false),
       value(defaultValue) {}
@@ -46,11 +44,9 @@ int BoolPreference::ReadFrom(VQPref::IRoot& root) {
   const int readOption = option;
   const bool defaultValue = value;
   const VQ::UniString::CStr valueNameText =
-      valueName.ToCStr(0, kWholeString, static_cast<VQCharCode>(0),
-                       static_cast<VQ::UniString::OnConversionError>(0));
+      valueName.ToCStr(0, 0xFFFFFFFFu, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
   const VQ::UniString::CStr sectionText =
-      section.ToCStr(0, kWholeString, static_cast<VQCharCode>(0),
-                     static_cast<VQ::UniString::OnConversionError>(0));
+      section.ToCStr(0, 0xFFFFFFFFu, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
   return root.ReadBool(sectionText.text, valueNameText.text, &value, defaultValue, readOption);
   // sectionText, then valueNameText, are destroyed here.
 }

@@ -1,5 +1,6 @@
 #include "assert_filter/FilteringAssertHandler.hpp"
 
+#include "assert_filter/AssertionBanner.hpp"
 #include "assert_filter/BoolPreference.hpp"
 #include "assert_filter/IgnoreList.hpp"
 #include "host/InputOutput.hpp"
@@ -9,18 +10,17 @@ namespace OAH {
 namespace {
 
 bool ReadShowFlag() {
-  const VQ::UniString valueName("ShowODAAsserts", static_cast<VQCharCode>(0));
-  const VQ::UniString section("RevitInOut", static_cast<VQCharCode>(0));
+  const VQ::UniString valueName("ShowODAAsserts", VQ_CHARCODE_SYSTEM);
+  const VQ::UniString section("RevitInOut", VQ_CHARCODE_SYSTEM);
   const bool defaultValue = false;
-  BoolPreference preference(static_cast<VQPref::RootKeyDomain>(-1), section, valueName,
-                            defaultValue, 1);
+  BoolPreference preference(VQPref::UserDomain, section, valueName, defaultValue, 1);
   return preference.Get();
 }
 
 bool IsIgnored(const IO::Location& location, IO::Name& name, const char* expression) {
   static_cast<void>(location.GetLastLocalName(&name));
   const VQ::UniString fileName(name.text);
-  const VQ::UniString expressionText(expression, static_cast<VQCharCode>(0));
+  const VQ::UniString expressionText(expression, VQ_CHARCODE_SYSTEM);
   const VQ::UniString key(expressionText + fileName);
   return IgnoreList.FindEntry(key) != nullptr;
 }

@@ -1,4 +1,4 @@
-// The module's own ODA assertion callback and its banner.
+// The module's own ODA assertion callback.
 #pragma once
 
 namespace OAH {
@@ -7,8 +7,5 @@ namespace OAH {
 // on the ignore list; reports the others as a banner on debug output, or through
 // DBBreak when the user preference "ShowODAAsserts" is set.
 void FilteringAssertHandler(const char* expression, const char* sourcePath, int line);
-
-// Eight DBPrintf calls: a header, the whole source path, the line, the expression.
-void PrintAssertionBanner(const char* expression, const char* sourcePath, int line);
 
 }  // namespace OAH

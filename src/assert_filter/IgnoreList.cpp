@@ -6,8 +6,8 @@ namespace OAH {
 namespace {
 
 VQ::HashSet<VQ::UniString> BuildIgnoreList() {
-  const VQ::UniString file(kIgnoredSourceFile, static_cast<VQCharCode>(0));
-  const VQ::UniString expression(kIgnoredExpression, static_cast<VQCharCode>(0));
+  const VQ::UniString file(kIgnoredSourceFile, VQ_CHARCODE_SYSTEM);
+  const VQ::UniString expression(kIgnoredExpression, VQ_CHARCODE_SYSTEM);
   return VQ::HashSet<VQ::UniString>{VQ::UniString(expression + file)};
 }
 

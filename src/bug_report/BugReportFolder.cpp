@@ -9,8 +9,7 @@ namespace IOCommon {
 
 IO::Location GetBugReportFolderLocation() {
   IO::Location location;
-  static_cast<void>(IO::fileSystem.GetSpecialLocation(static_cast<IO::FileSystem::SpecLocId>(17),
-                                                      &location));
+  static_cast<void>(IO::fileSystem.GetSpecialLocation(IO::FileSystem::UserDataFolder, &location));
   static_cast<void>(location.AppendToLocal(IO::Name("Brannoc")));
 
   // A version object of its own: the file is read again, not shared with the package

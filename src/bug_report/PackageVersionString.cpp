@@ -8,8 +8,7 @@ namespace IOCommon {
 
 IO::Location GetProductVersionFileLocation() {
   IO::Location location;
-  static_cast<void>(IO::fileSystem.GetSpecialLocation(static_cast<IO::FileSystem::SpecLocId>(3),
-                                                      &location));
+  static_cast<void>(IO::fileSystem.GetSpecialLocation(IO::FileSystem::ExecutableFile, &location));
   static_cast<void>(location.DeleteLastLocalName());
   static_cast<void>(location.AppendToLocal(IO::Name("ProductVersion.xml")));
   return location;

@@ -9,8 +9,9 @@ namespace Revit2023 {
 namespace IOCommon {
 namespace {
 
-// The path text buffer, in the state its user sets up; gives a heap block back
-// however the set-up is left.
+// The buffer ToPath writes into: empty inline text, no heap block, valid, as the type
+// requires of a fresh buffer. A heap block ToPath leaves in it goes back however the
+// set-up is left.
 class PathBuffer {
 public:
   PathBuffer() noexcept {
@@ -34,24 +35,23 @@ private:
 void SetupVQBugReport(const VQ::UniString& reportLocation) {
   const VQ::UniString packageVersion = GetPackageVersionString();
   {
-    const VQ::UniString::CStr text = packageVersion.ToCStr(static_cast<VQCharCode>(99));
+    const VQ::UniString::CStr text = packageVersion.ToCStr(VQ_CHARCODE_UTF8);
     static_cast<void>(BugRep_SetPackageVersionString(text.text));
   }
   {
     const VQ::UniString::CStr text =
-        reportLocation.ToCStr(0, 0xFFFFFFFFu, static_cast<VQCharCode>(0),
-                              static_cast<VQ::UniString::OnConversionError>(0));
+        reportLocation.ToCStr(0, 0xFFFFFFFFu, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
     static_cast<void>(BugRep_SetVQReportLocation(text.text));
   }
 
-  const IO::Folder folder(GetBugReportFolderLocation(), static_cast<IO::Folder::OnNotFound>(1));
+  const IO::Folder folder(GetBugReportFolderLocation(), IO::Folder::Create);
   if (folder.status != 0) return;
 
   PathBuffer path;
   int result = 0;
   {
     const IO::Location folderLocation = folder.GetLocation();
-    result = folderLocation.ToPath(path.Get(), static_cast<VQCharCode>(99));
+    result = folderLocation.ToPath(path.Get(), VQ_CHARCODE_UTF8);
   }
   if (result == 0) static_cast<void>(BugRep_SetReportFileLocation(path.Get()->GetText(), 0));
 }

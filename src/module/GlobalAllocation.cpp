@@ -7,8 +7,7 @@
 #include "host/VQRoot.hpp"
 
 void* operator new(std::size_t bytes) {
-  return VQ::MemoryManager::Allocate(bytes, static_cast<VQ::MemoryManager::ExceptionBehaviour>(0),
-                                     true);
+  return VQ::MemoryManager::Allocate(bytes, VQ::MemoryManager::ThrowOnFailure, true);
 }
 
 void* operator new[](std::size_t bytes) { return operator new(bytes); }

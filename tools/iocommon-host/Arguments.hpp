@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace Host {
+namespace Driver {
 
 // The arguments after the program name, as UTF-8.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
@@ -16,4 +16,4 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // Windows, where a character it lacks becomes its default character.
 std::string SystemText(const std::string& utf8);
 
-}  // namespace Host
+}  // namespace Driver

@@ -1,6 +1,6 @@
 #include "Arguments.hpp"
 
-namespace Host {
+namespace Driver {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -8,4 +8,4 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 std::string SystemText(const std::string& utf8) { return utf8; }
 
-}  // namespace Host
+}  // namespace Driver

@@ -6,7 +6,7 @@
 
 #include "WideText_win32.hpp"
 
-namespace Host {
+namespace Driver {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   int count = 0;
@@ -40,4 +40,4 @@ std::string SystemText(const std::string& utf8) {
   return text;
 }
 
-}  // namespace Host
+}  // namespace Driver

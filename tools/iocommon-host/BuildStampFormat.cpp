@@ -2,7 +2,7 @@
 
 #include "BuildStamps.hpp"
 
-namespace Host {
+namespace Driver {
 namespace {
 
 // The payload after the byte count, checked against the bytes available.
@@ -45,4 +45,4 @@ std::array<std::string, 4> DecodeStringsStamp(const unsigned char* bytes, std::s
   return strings;
 }
 
-}  // namespace Host
+}  // namespace Driver

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace Host {
+namespace Driver {
 
 struct BuildStamps {
   std::uint32_t buildNumber = 0;
@@ -25,4 +25,4 @@ BuildStamps ReadBuildStamps(const std::string& path);
 std::uint32_t DecodeNumberStamp(const unsigned char* bytes, std::size_t size);
 std::array<std::string, 4> DecodeStringsStamp(const unsigned char* bytes, std::size_t size);
 
-}  // namespace Host
+}  // namespace Driver

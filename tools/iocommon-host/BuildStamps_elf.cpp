@@ -11,7 +11,7 @@
 
 #include "BuildStamps.hpp"
 
-namespace Host {
+namespace Driver {
 namespace {
 
 class ElfFile {
@@ -76,4 +76,4 @@ BuildStamps ReadBuildStamps(const std::string& path) {
   return stamps;
 }
 
-}  // namespace Host
+}  // namespace Driver

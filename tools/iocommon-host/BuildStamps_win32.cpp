@@ -9,7 +9,7 @@
 #include "WideText_win32.hpp"
 #include "BuildStamps.hpp"
 
-namespace Host {
+namespace Driver {
 namespace {
 
 constexpr WORD kStampId = 19000;
@@ -57,4 +57,4 @@ BuildStamps ReadBuildStamps(const std::string& path) {
   return stamps;
 }
 
-}  // namespace Host
+}  // namespace Driver

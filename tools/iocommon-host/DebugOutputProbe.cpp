@@ -2,7 +2,7 @@
 
 #include "VQRootTesting.hpp"
 
-namespace Host {
+namespace Driver {
 
 DebugOutputProbe::DebugOutputProbe() {
   VQTesting::StartDBBreakRecording();
@@ -23,4 +23,4 @@ DebugOutputSeen DebugOutputProbe::Finish() {
   return output ? DebugOutputSeen::Banner : DebugOutputSeen::Nothing;
 }
 
-}  // namespace Host
+}  // namespace Driver

@@ -3,7 +3,7 @@
 // assertions from ignored ones. The output still reaches standard error.
 #pragma once
 
-namespace Host {
+namespace Driver {
 
 enum class DebugOutputSeen { Nothing, Banner, DebugBreak };
 
@@ -21,4 +21,4 @@ private:
   bool finished_ = false;
 };
 
-}  // namespace Host
+}  // namespace Driver

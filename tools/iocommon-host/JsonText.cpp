@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace Host {
+namespace Driver {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
@@ -130,4 +130,4 @@ JsonObject& JsonObject::Add(std::string_view key, const std::vector<std::string>
   return AddRaw(key, array);
 }
 
-}  // namespace Host
+}  // namespace Driver

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Host {
+namespace Driver {
 
 // `bytes` as a quoted JSON string.
 std::string JsonString(std::string_view bytes);
@@ -43,4 +43,4 @@ private:
   std::string members_;
 };
 
-}  // namespace Host
+}  // namespace Driver

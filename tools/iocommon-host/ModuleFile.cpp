@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace Host {
+namespace Driver {
 namespace {
 
 // Little- or big-endian fields of a header held in memory.
@@ -205,4 +205,4 @@ void CheckModuleFile(const std::string& path) {
   }
 }
 
-}  // namespace Host
+}  // namespace Driver

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace Host {
+namespace Driver {
 
 // Throws std::runtime_error, one line naming the path, unless `path` is a regular file
 // in ELF or PE format that holds every byte its headers describe.
@@ -27,4 +27,4 @@ public:
 // Throws std::runtime_error when `path` cannot be opened or is not a regular file.
 std::unique_ptr<ModuleFileBytes> OpenModuleFile(const std::string& path);
 
-}  // namespace Host
+}  // namespace Driver

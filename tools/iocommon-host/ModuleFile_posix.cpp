@@ -8,7 +8,7 @@
 
 #include "ModuleFile.hpp"
 
-namespace Host {
+namespace Driver {
 namespace {
 
 class PosixFile : public ModuleFileBytes {
@@ -58,4 +58,4 @@ std::unique_ptr<ModuleFileBytes> OpenModuleFile(const std::string& path) {
   return std::make_unique<PosixFile>(fd, static_cast<std::uint64_t>(info.st_size));
 }
 
-}  // namespace Host
+}  // namespace Driver

@@ -5,7 +5,7 @@
 #include "ModuleFile.hpp"
 #include "WideText_win32.hpp"
 
-namespace Host {
+namespace Driver {
 namespace {
 
 class WindowsFile : public ModuleFileBytes {
@@ -63,4 +63,4 @@ std::unique_ptr<ModuleFileBytes> OpenModuleFile(const std::string& path) {
   return std::make_unique<WindowsFile>(handle, static_cast<std::uint64_t>(size.QuadPart));
 }
 
-}  // namespace Host
+}  // namespace Driver

@@ -7,7 +7,7 @@
 #include "host/TD_Root.hpp"
 #include "host/VQRoot.hpp"
 
-namespace Host {
+namespace Driver {
 
 using OverrideODAAssertHandlerFn = void (*)(VQ::Optional<OdAssertFuncPtr>);
 using SetupVQBugReportFn = void (*)(const VQ::UniString&);
@@ -29,4 +29,4 @@ std::string DefaultModulePath();
 extern const char* const kOverrideODAAssertHandlerSymbol;
 extern const char* const kSetupVQBugReportSymbol;
 
-}  // namespace Host
+}  // namespace Driver

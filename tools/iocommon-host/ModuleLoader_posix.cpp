@@ -7,7 +7,7 @@
 #include "IOCommonExportNames.hpp"
 #include "ModuleLoader.hpp"
 
-namespace Host {
+namespace Driver {
 
 // The names come from src/module/IOCommon.exports, as the module's export list does.
 const char* const kOverrideODAAssertHandlerSymbol = IOCOMMON_EXPORT_OverrideODAAssertHandler;
@@ -54,4 +54,4 @@ std::string DefaultModulePath() {
   return folder + "../lib/libIOCommon.so";
 }
 
-}  // namespace Host
+}  // namespace Driver

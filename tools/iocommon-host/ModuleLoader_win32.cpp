@@ -6,7 +6,7 @@
 #include "IOCommonExportNames.hpp"
 #include "ModuleLoader.hpp"
 
-namespace Host {
+namespace Driver {
 
 // MinGW-w64 decorates C++ names by the Itanium ABI, as on Linux; the names come from
 // src/module/IOCommon.exports, as the module's export list does.
@@ -55,4 +55,4 @@ std::string DefaultModulePath() {
   return Utf8FromWide(folder + L"IOCommon.dll");
 }
 
-}  // namespace Host
+}  // namespace Driver

@@ -2,7 +2,7 @@
 
 #include "VQRootTesting.hpp"
 
-namespace Host {
+namespace Driver {
 
 ReporterSettings ReadReporterSettings() {
   const VQTesting::BugReportSettings settings = VQTesting::GetBugReportSettings();
@@ -10,4 +10,4 @@ ReporterSettings ReadReporterSettings() {
                           settings.reportFileLocation};
 }
 
-}  // namespace Host
+}  // namespace Driver

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace Host {
+namespace Driver {
 
 struct ReporterSettings {
   std::optional<std::string> packageVersion;
@@ -14,4 +14,4 @@ struct ReporterSettings {
 
 ReporterSettings ReadReporterSettings();
 
-}  // namespace Host
+}  // namespace Driver

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace Host {
+namespace Driver {
 
 void WriteStandardOutput(std::string_view text) {
   errno = 0;
@@ -18,4 +18,4 @@ void WriteStandardOutput(std::string_view text) {
                            (error != 0 ? std::strerror(error) : "unknown error"));
 }
 
-}  // namespace Host
+}  // namespace Driver

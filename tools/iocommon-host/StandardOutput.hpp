@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-namespace Host {
+namespace Driver {
 
 // Writes and flushes; throws std::runtime_error "cannot write standard output: REASON".
 void WriteStandardOutput(std::string_view text);
 
-}  // namespace Host
+}  // namespace Driver

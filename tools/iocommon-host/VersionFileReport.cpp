@@ -5,7 +5,7 @@
 #include "host/VQRoot.hpp"
 #include "host/VQUtils.hpp"
 
-namespace Host {
+namespace Driver {
 namespace {
 
 // The module's own steps: special location 3, its last component taken off, the file
@@ -68,4 +68,4 @@ std::string DescribeVersionFile(const VersionFileReport& report) {
   return "version file: " + *report.path + " (" + outcome + ")";
 }
 
-}  // namespace Host
+}  // namespace Driver

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace Host {
+namespace Driver {
 
 struct VersionFileReport {
   std::optional<std::string> path;  // UTF-8; none when special location 3 is unusable
@@ -30,4 +30,4 @@ private:
 // "version file: PATH (found and read)" and the like, one line without a line end.
 std::string DescribeVersionFile(const VersionFileReport& report);
 
-}  // namespace Host
+}  // namespace Driver

@@ -3,7 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace Host {
+namespace Driver {
 namespace {
 
 int CheckedLength(std::size_t length) {
@@ -67,4 +67,4 @@ std::wstring ExecutablePathW() {
                            SystemErrorText(::GetLastError()));
 }
 
-}  // namespace Host
+}  // namespace Driver

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-namespace Host {
+namespace Driver {
 
 // Ill-formed input becomes U+FFFD; neither throws for it.
 std::wstring WideFromUtf8(const std::string& utf8);
@@ -20,4 +20,4 @@ std::string SystemErrorText(DWORD error);
 // The running program's file.
 std::wstring ExecutablePathW();
 
-}  // namespace Host
+}  // namespace Driver

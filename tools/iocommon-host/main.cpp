@@ -79,21 +79,21 @@ bool ParseLine(const std::string& text, int* line) {
 }
 
 std::string ModulePath(const Invocation& invocation) {
-  return invocation.modulePath.empty() ? Host::DefaultModulePath() : invocation.modulePath;
+  return invocation.modulePath.empty() ? Driver::DefaultModulePath() : invocation.modulePath;
 }
 
-Host::ModuleExports LoadCheckedModule(const Invocation& invocation) {
+Driver::ModuleExports LoadCheckedModule(const Invocation& invocation) {
   const std::string path = ModulePath(invocation);
-  Host::CheckModuleFile(path);
-  return Host::LoadModule(path);
+  Driver::CheckModuleFile(path);
+  return Driver::LoadModule(path);
 }
 
-void InstallFilteringHandler(const Host::ModuleExports& module) {
+void InstallFilteringHandler(const Driver::ModuleExports& module) {
   module.overrideODAAssertHandler(VQ::Optional<OdAssertFuncPtr>());
 }
 
-const char* Outcome(Host::DebugOutputSeen seen) {
-  return seen == Host::DebugOutputSeen::Nothing ? "ignored" : "reported";
+const char* Outcome(Driver::DebugOutputSeen seen) {
+  return seen == Driver::DebugOutputSeen::Nothing ? "ignored" : "reported";
 }
 
 std::string RunAssert(const Invocation& invocation) {
@@ -103,20 +103,20 @@ std::string RunAssert(const Invocation& invocation) {
   if (!ParseLine(args[2], &line)) {
     throw UsageError("LINE must be an integer: " + args[2], "assert");
   }
-  const Host::ModuleExports module = LoadCheckedModule(invocation);
+  const Driver::ModuleExports module = LoadCheckedModule(invocation);
   InstallFilteringHandler(module);
-  const std::string expression = Host::SystemText(args[0]);
-  const std::string path = Host::SystemText(args[1]);
-  Host::DebugOutputProbe probe;
+  const std::string expression = Driver::SystemText(args[0]);
+  const std::string path = Driver::SystemText(args[1]);
+  Driver::DebugOutputProbe probe;
   OdAssert(expression.c_str(), path.c_str(), line);
-  const Host::DebugOutputSeen seen = probe.Finish();
+  const Driver::DebugOutputSeen seen = probe.Finish();
   if (!invocation.json) return std::string();
-  Host::JsonObject result;
+  Driver::JsonObject result;
   result.Add("expression", args[0]).Add("path", args[1]).Add("line", std::int64_t{line});
   result.Add("outcome", Outcome(seen));
-  if (seen == Host::DebugOutputSeen::Banner) {
+  if (seen == Driver::DebugOutputSeen::Banner) {
     result.Add("reported_as", "banner");
-  } else if (seen == Host::DebugOutputSeen::DebugBreak) {
+  } else if (seen == Driver::DebugOutputSeen::DebugBreak) {
     result.Add("reported_as", "debug_break");
   } else {
     result.AddNull("reported_as");
@@ -168,8 +168,8 @@ std::vector<Assertion> ReadAssertions(std::istream& in, const std::string& name)
       throw std::runtime_error(name + ":" + std::to_string(number) +
                                ": expected EXPRESSION<TAB>PATH<TAB>LINE");
     }
-    assertion.expression = Host::SystemText(text.substr(0, first));
-    assertion.path = Host::SystemText(text.substr(first + 1, second - first - 1));
+    assertion.expression = Driver::SystemText(text.substr(0, first));
+    assertion.path = Driver::SystemText(text.substr(first + 1, second - first - 1));
     assertions.push_back(std::move(assertion));
   }
   if (in.bad()) throw std::runtime_error("cannot read " + name);
@@ -179,7 +179,7 @@ std::vector<Assertion> ReadAssertions(std::istream& in, const std::string& name)
 std::string RunReplay(const Invocation& invocation) {
   const std::vector<std::string>& args = invocation.operands;
   if (args.size() > 1) throw UsageError("replay takes at most one FILE", "replay");
-  const Host::ModuleExports module = LoadCheckedModule(invocation);
+  const Driver::ModuleExports module = LoadCheckedModule(invocation);
   std::vector<Assertion> assertions;
   if (args.empty() || args[0] == "-") {
     assertions = ReadAssertions(std::cin, "standard input");
@@ -199,13 +199,13 @@ std::string RunReplay(const Invocation& invocation) {
   InstallFilteringHandler(module);
   std::int64_t reported = 0;
   for (const Assertion& assertion : assertions) {
-    Host::DebugOutputProbe probe;
+    Driver::DebugOutputProbe probe;
     OdAssert(assertion.expression.c_str(), assertion.path.c_str(), assertion.line);
-    if (probe.Finish() != Host::DebugOutputSeen::Nothing) ++reported;
+    if (probe.Finish() != Driver::DebugOutputSeen::Nothing) ++reported;
   }
   const auto raised = static_cast<std::int64_t>(assertions.size());
   if (invocation.json) {
-    return Host::JsonObject()
+    return Driver::JsonObject()
                .Add("raised", raised)
                .Add("ignored", raised - reported)
                .Add("reported", reported)
@@ -219,18 +219,18 @@ std::string RunReplay(const Invocation& invocation) {
 std::string RunBugReport(const Invocation& invocation) {
   const std::vector<std::string>& args = invocation.operands;
   if (args.size() > 1) throw UsageError("bugreport takes at most one LOCATION", "bugreport");
-  const Host::ModuleExports module = LoadCheckedModule(invocation);
+  const Driver::ModuleExports module = LoadCheckedModule(invocation);
   const VQ::UniString location(args.empty() ? "" : args[0].c_str(), VQ_CHARCODE_UTF8);
-  const Host::VersionFileWatch watch;
+  const Driver::VersionFileWatch watch;
   module.setupVQBugReport(location);
-  const Host::VersionFileReport versionFile = watch.Finish();
-  std::cerr << kProgram << ": " << Host::DescribeVersionFile(versionFile) << std::endl;
+  const Driver::VersionFileReport versionFile = watch.Finish();
+  std::cerr << kProgram << ": " << Driver::DescribeVersionFile(versionFile) << std::endl;
 
-  const Host::ReporterSettings settings = Host::ReadReporterSettings();
+  const Driver::ReporterSettings settings = Driver::ReadReporterSettings();
   if (invocation.json) {
-    Host::JsonObject file;
+    Driver::JsonObject file;
     file.Add("path", versionFile.path).Add("found", versionFile.found).Add("read", versionFile.read);
-    return Host::JsonObject()
+    return Driver::JsonObject()
                .Add("package_version", settings.packageVersion)
                .Add("report_location", settings.reportLocation)
                .Add("report_file_location", settings.reportFileLocation)
@@ -247,10 +247,10 @@ std::string RunStamps(const Invocation& invocation) {
   const std::vector<std::string>& args = invocation.operands;
   if (args.size() > 1) throw UsageError("stamps takes at most one MODULE", "stamps");
   const std::string path = args.empty() ? ModulePath(invocation) : args[0];
-  Host::CheckModuleFile(path);
-  const Host::BuildStamps stamps = Host::ReadBuildStamps(path);
+  Driver::CheckModuleFile(path);
+  const Driver::BuildStamps stamps = Driver::ReadBuildStamps(path);
   if (invocation.json) {
-    return Host::JsonObject()
+    return Driver::JsonObject()
                .Add("module", path)
                .Add("build_number", std::int64_t{stamps.buildNumber})
                .Add("strings", std::vector<std::string>(stamps.strings.begin(), stamps.strings.end()))
@@ -328,7 +328,7 @@ std::size_t ParseOptions(std::vector<std::string>& args, const char* shortOption
 }
 
 std::string Run(int argc, char** argv) {
-  std::vector<std::string> args = Host::ProgramArguments(argc, argv);
+  std::vector<std::string> args = Driver::ProgramArguments(argc, argv);
   args.insert(args.begin(), kProgram);
 
   Invocation invocation;
@@ -377,7 +377,7 @@ std::string Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
-    Host::WriteStandardOutput(Run(argc, argv));
+    Driver::WriteStandardOutput(Run(argc, argv));
     return 0;
   } catch (const UsageError& error) {
     const std::string help =

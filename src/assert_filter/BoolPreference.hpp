@@ -12,7 +12,7 @@ public:
                  const VQ::UniString& valueName, const bool& defaultValue, int option);
   BoolPreference(const BoolPreference&) = delete;
   BoolPreference& operator=(const BoolPreference&) = delete;
-  ~BoolPreference() = default;  // valueName, then section
+  ~BoolPreference() = default;
 
   // The cached value; the first call consults the store. When an exception passes,
   // the record stays unloaded and the next call consults the store again.

@@ -8,9 +8,7 @@
 //   ArrayFB<T, N>         + fixedBuffer[N]; only says where buffers come from
 //
 // Array does all the work; the places a buffer comes from and goes back to are virtual
-// operations (vtable order: Reallocate, GetFixedBufferCapacity, AllocateBuffer,
-// FreeBuffer, IsDynamicBuffer, destructor), so ArrayFB overrides four small functions
-// and inherits everything else. Buffers come from VQ::MemoryManager; so do the objects
+// operations, so ArrayFB overrides four small functions and inherits everything else. Buffers come from VQ::MemoryManager; so do the objects
 // themselves when made with new.
 //
 // Invariants (checked in debug builds after every change):
@@ -62,7 +60,7 @@ public:
   Array& operator=(const Array&) = delete;
 
   static void* operator new(std::size_t bytes) {
-    return MemoryManager::Allocate(bytes, static_cast<MemoryManager::ExceptionBehaviour>(0), true);
+    return MemoryManager::Allocate(bytes, MemoryManager::ThrowOnFailure, true);
   }
   static void operator delete(void* block) noexcept { MemoryManager::Free(block); }
 
@@ -92,15 +90,12 @@ public:
     VQ_CONTAINER_ASSERT(InvariantsHold());
   }
 
-  // Virtual operations are declared in their vtable order: Reallocate, the four buffer
-  // hooks, then the destructor.
 protected:
   virtual std::uint32_t GetFixedBufferCapacity() const noexcept { return 0; }
 
   virtual T* AllocateBuffer(std::uint32_t elements, T* /*current*/) {
     return static_cast<T*>(MemoryManager::Allocate(std::size_t{elements} * sizeof(T),
-                                                   static_cast<MemoryManager::ExceptionBehaviour>(0),
-                                                   true));
+                                                   MemoryManager::ThrowOnFailure, true));
   }
 
   virtual void FreeBuffer(T* block) noexcept { MemoryManager::Free(block); }

@@ -119,6 +119,11 @@ public:
   // only while obtaining the new table, before anything has changed.
   void Rehash(std::uint32_t bucketCount) {
     if (bucketCount == 0 && entries.GetSize() != 0) bucketCount = 1;
+    // The table ends with exactly bucketCount slots. Growing, the first SetCapacity
+    // obtains them before the size moves (SetSize alone would take twice the old size),
+    // and it is the one step that can fail. Shrinking, it cannot go below the old size;
+    // the second, once the size is down, trims the capacity to bucketCount (the inline
+    // slot for one or none), and a shrink never fails.
     buckets.SetCapacity(bucketCount);
     buckets.SetSize(bucketCount);
     buckets.SetCapacity(bucketCount);

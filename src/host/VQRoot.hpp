@@ -35,8 +35,7 @@ public:
     ThrowOnFailure = 0,
   };
 
-  // Never returns null: a failure throws VQ::OutOfMemoryException. `zeroFill` is the
-  // second further argument callers pass (true everywhere in the module); with true the
+  // Never returns null: a failure throws VQ::OutOfMemoryException. With `zeroFill` the
   // block is handed out zeroed.
   static void* Allocate(std::size_t bytes, ExceptionBehaviour behaviour, bool zeroFill);
   // Accepts null. Never throws.
@@ -74,7 +73,8 @@ public:
   UniString() noexcept;
   UniString(const char* text, VQCharCode code);
   explicit UniString(const unsigned short* zeroTerminatedUtf16);
-  // Copy of [start, start + range) of source, clamped to its length.
+  // Copy of [start, start + range) of source, clamped to its length, so that start 0 and
+  // range 0xFFFFFFFF copy the whole string.
   UniString(const UniString& source, std::uint32_t start, std::uint32_t range);
   UniString(const Concatenation& concatenation);  // NOLINT: implicit by design
   UniString(const UniString& other);

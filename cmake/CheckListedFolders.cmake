@@ -1,0 +1,42 @@
+# iocommon_check_listed_folders(): stops the configure when a folder below the current
+# one has a CMakeLists.txt that no add_subdirectory reached, so that a new folder of tests
+# or benchmarks cannot sit unbuilt and unrun. Folders holding a project of their own
+# (projects the tests configure separately) and everything below them are left out.
+function(_iocommon_added_folders dir out)
+  get_property(_subs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  set(_all ${_subs})
+  foreach(_sub IN LISTS _subs)
+    _iocommon_added_folders("${_sub}" _below)
+    list(APPEND _all ${_below})
+  endforeach()
+  set(${out} ${_all} PARENT_SCOPE)
+endfunction()
+
+function(iocommon_check_listed_folders)
+  _iocommon_added_folders("${CMAKE_CURRENT_SOURCE_DIR}" _added)
+  file(GLOB_RECURSE _lists LIST_DIRECTORIES false RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
+       "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  set(_projects)
+  foreach(_list IN LISTS _lists)
+    get_filename_component(_dir "${CMAKE_CURRENT_SOURCE_DIR}/${_list}" DIRECTORY)
+    file(STRINGS "${CMAKE_CURRENT_SOURCE_DIR}/${_list}" _project REGEX "^[ \t]*project[ \t]*\\(")
+    if(_project)
+      list(APPEND _projects "${_dir}")
+    endif()
+  endforeach()
+  foreach(_list IN LISTS _lists)
+    get_filename_component(_dir "${CMAKE_CURRENT_SOURCE_DIR}/${_list}" DIRECTORY)
+    set(_inside_project FALSE)
+    foreach(_project IN LISTS _projects)
+      string(FIND "${_dir}/" "${_project}/" _at)
+      if(_at EQUAL 0)
+        set(_inside_project TRUE)
+      endif()
+    endforeach()
+    if(NOT _inside_project AND NOT _dir IN_LIST _added)
+      file(RELATIVE_PATH _shown "${PROJECT_SOURCE_DIR}" "${_dir}")
+      message(FATAL_ERROR "${_shown} has a CMakeLists.txt that nothing adds: list it with "
+                          "add_subdirectory in ${CMAKE_CURRENT_LIST_FILE}")
+    endif()
+  endforeach()
+endfunction()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -42,10 +43,14 @@ private:
 };
 
 // A log of calls kept only between Start and Stop; nothing is kept otherwise, so the
-// default path neither allocates nor grows.
+// default path neither allocates nor grows. A limit keeps only the first events of a
+// log that stays on for long.
 template <class Event>
 class Recording {
 public:
+  Recording() = default;
+  explicit Recording(std::size_t limit) : limit_(limit) {}
+
   void Start() {
     const std::lock_guard<std::mutex> lock(mutex_);
     events_.clear();
@@ -57,17 +62,31 @@ public:
     return std::exchange(events_, {});
   }
   bool IsActive() const noexcept { return active_.load(std::memory_order_acquire); }
-  // Records the event when recording; the event is built only then.
+  // Records the event when recording; the event is built only then. True when the log
+  // was on (the event kept, or past the limit); a failure to grow it throws.
   template <class Make>
-  void Record(Make&& make) {
-    if (!IsActive()) return;
+  bool Record(Make&& make) {
+    if (!IsActive()) return false;
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (active_.load(std::memory_order_relaxed)) events_.push_back(make());
+    if (!active_.load(std::memory_order_relaxed)) return false;
+    if (events_.size() < limit_) events_.push_back(make());
+    return true;
+  }
+  // The events so far, recording going on.
+  std::vector<Event> Events() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+  }
+  // Drops the events so far, recording going on if it was on.
+  void Clear() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    events_.clear();
   }
 
 private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::atomic<bool> active_{false};
+  std::size_t limit_ = static_cast<std::size_t>(-1);
   std::vector<Event> events_;
 };
 

@@ -2,62 +2,28 @@
 // never the memory manager, whose accounting tests watch) and hands it to the platform
 // writer in one call, which keeps pieces from concurrent threads whole. Formatting takes
 // no lock; only test capture and the platform writer do.
-#include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <string>
-#include <vector>
 
-#include "DebugOutput.hpp"
 #include "Platform.hpp"
-#include "VQRootTesting.hpp"
+#include "VQRootHooks.hpp"
 #include "host/VQRoot.hpp"
 
 namespace {
 
-std::atomic<bool> gCapturing{false};
-std::atomic<bool> gWriteWhileCapturing{false};
-std::atomic<bool> gDiscard{false};
-
-struct Capture {
-  std::mutex lock;
-  std::vector<std::string> pieces;
-};
-
-Capture& TheCapture() {
-  static Capture* const capture = new Capture;  // outlives every static user
-  return *capture;
-}
+// Pieces are formatted into a stack buffer of this size first.
+constexpr std::size_t kStackPiece = 1024;
 
 void Emit(const char* text, std::size_t bytes) noexcept {
-  bool write = !gDiscard.load(std::memory_order_relaxed);
-  if (gCapturing.load(std::memory_order_relaxed)) {
-    Capture& capture = TheCapture();
-    std::lock_guard<std::mutex> guard(capture.lock);
-    if (gCapturing.load(std::memory_order_relaxed)) {
-      try {
-        capture.pieces.emplace_back(text, bytes);
-      } catch (...) {
-        // A capture that cannot grow loses the piece; the output itself goes on.
-      }
-      write = write && gWriteWhileCapturing.load(std::memory_order_relaxed);
-    }
-  }
-  if (write) VQ::Platform::WriteDebugOutput(text, bytes);
+  if (VQ::Hooks::DebugPiece(text, bytes)) VQ::Platform::WriteDebugOutput(text, bytes);
 }
 
-}  // namespace
-
-namespace VQ::Detail {
-
-bool EmitIfComplete(const char* stack, int length) noexcept {
-  if (length < 0) return true;  // a format the C library refused: nothing to emit
-  if (static_cast<std::size_t>(length) >= kStackPiece) return false;
-  Emit(stack, static_cast<std::size_t>(length));
-  return true;
-}
-
+// A piece of `length` bytes that did not fit: formatted again, with its arguments started
+// afresh, into a block of its size.
+#if defined(__GNUC__)
+__attribute__((format(printf, 3, 0)))
+#endif
 void EmitLongPiece(const char* stack, int length, const char* format,
                    std::va_list arguments) noexcept {
   const std::size_t bytes = static_cast<std::size_t>(length);
@@ -72,56 +38,24 @@ void EmitLongPiece(const char* stack, int length, const char* format,
   std::free(heap);
 }
 
-void EmitDebugOutput(const char* format, ...) noexcept {
-  if (format == nullptr) return;
-  char stack[kStackPiece];
-  std::va_list arguments;
-  va_start(arguments, format);
-  const int length = std::vsnprintf(stack, sizeof stack, format, arguments);
-  va_end(arguments);
-  if (EmitIfComplete(stack, length)) return;
-  va_start(arguments, format);
-  EmitLongPiece(stack, length, format, arguments);
-  va_end(arguments);
-}
-
-}  // namespace VQ::Detail
+}  // namespace
 
 // Written out rather than forwarded to a va_list helper: taking a copy of a va_list
 // costs a stall on every piece (its fields were just stored one by one), and the
 // arguments can simply be started afresh for the rare second pass.
 void DBPrintf(const char* format, ...) {
   if (format == nullptr) return;
-  char stack[VQ::Detail::kStackPiece];
+  char stack[kStackPiece];
   std::va_list arguments;
   va_start(arguments, format);
   const int length = std::vsnprintf(stack, sizeof stack, format, arguments);
   va_end(arguments);
-  if (VQ::Detail::EmitIfComplete(stack, length)) return;
+  if (length < 0) return;  // a format the C library refused: nothing to emit
+  if (static_cast<std::size_t>(length) < kStackPiece) {
+    Emit(stack, static_cast<std::size_t>(length));
+    return;
+  }
   va_start(arguments, format);
-  VQ::Detail::EmitLongPiece(stack, length, format, arguments);
+  EmitLongPiece(stack, length, format, arguments);
   va_end(arguments);
 }
-
-namespace VQTesting {
-
-void StartDebugCapture(bool alsoWrite) {
-  Capture& capture = TheCapture();
-  std::lock_guard<std::mutex> guard(capture.lock);
-  capture.pieces.clear();
-  gWriteWhileCapturing.store(alsoWrite, std::memory_order_relaxed);
-  gCapturing.store(true, std::memory_order_relaxed);
-}
-
-std::vector<std::string> StopDebugCapture() {
-  Capture& capture = TheCapture();
-  std::vector<std::string> pieces;
-  std::lock_guard<std::mutex> guard(capture.lock);
-  gCapturing.store(false, std::memory_order_relaxed);
-  pieces.swap(capture.pieces);
-  return pieces;
-}
-
-void DiscardDebugOutput(bool discard) { gDiscard.store(discard, std::memory_order_relaxed); }
-
-}  // namespace VQTesting

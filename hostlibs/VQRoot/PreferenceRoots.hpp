@@ -4,18 +4,26 @@
 #pragma once
 
 #include <new>
-#include <string>
 #include <utility>
 
 #include "host/VQRoot.hpp"
 
 namespace VQ::Detail {
 
-// Every root the library hands out derives from this; CloseRootKey destroys a root through
-// it (the interface's own destructor is for the library alone).
+// Every root the library hands out derives from this: CloseRootKey destroys a root
+// through it (the interface's own destructor is for the library alone), and every read
+// passes the control surface (its log, its injected faults) before the store sees it.
 class PreferenceRoot : public VQPref::IRoot {
 public:
   ~PreferenceRoot() override = default;
+  int ReadBool(const char* section, const char* valueName, bool* value, bool defaultValue,
+               int option) final;
+
+private:
+  // The store's lookup. Any argument may be null; *value is written when value is not.
+  // Returns 0 when the setting was found, else a nonzero code.
+  virtual int Read(const char* section, const char* valueName, bool* value,
+                   bool defaultValue) = 0;
 };
 
 template <class Root, class... Arguments>
@@ -28,18 +36,5 @@ Root* NewRoot(Arguments&&... arguments) {
     throw;
   }
 }
-
-// Files larger than this are treated as an empty store rather than read.
-constexpr std::size_t kMaxPreferenceFileBytes = 1u << 20;
-
-// A root over the text of an INI file. The platform passes an empty text for a file that
-// is missing, unreadable, too large or not a regular file: an empty store, in which every
-// value reads as absent.
-VQPref::IRoot* NewIniRoot(std::string text);
-
-// Called first by every root's ReadBool: logs the call for tests and throws an injected
-// fault if one is armed.
-void BeforeReadBool(const char* section, const char* valueName, bool* value, bool defaultValue,
-                    int option);
 
 }  // namespace VQ::Detail

@@ -1,20 +1,12 @@
 // VQ::valuetostr: decimal text of an int as UTF-16 units.
-#include <atomic>
-
-#include "VQRootTesting.hpp"
+#include "VQRootHooks.hpp"
 #include "host/VQRoot.hpp"
-
-namespace {
-
-std::atomic<bool> gFailValueToStr{false};
-
-}  // namespace
 
 namespace VQ {
 
 bool valuetostr(int value, unsigned short* buffer, int count) {
   if (buffer == nullptr || count <= 0) return false;
-  if (gFailValueToStr.load(std::memory_order_relaxed)) return false;
+  if (Hooks::ValueToStrFails()) return false;
   // The magnitude as unsigned, so that INT_MIN needs no special case.
   unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value)
                                      : static_cast<unsigned int>(value);
@@ -34,7 +26,3 @@ bool valuetostr(int value, unsigned short* buffer, int count) {
 }
 
 }  // namespace VQ
-
-void VQTesting::FailValueToStr(bool fail) {
-  gFailValueToStr.store(fail, std::memory_order_relaxed);
-}

@@ -1,4 +1,5 @@
-// Debug output and debugger detection on POSIX systems (Linux's /proc for the latter).
+// VQRoot on POSIX systems (Linux's /proc for debugger detection): what Platform.hpp
+// declares.
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -6,15 +7,38 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include "IniParser.hpp"
 #include "Platform.hpp"
+#include "PreferenceRoots.hpp"
+#include "TextConversion.hpp"
 
 namespace VQ::Platform {
+
+// ---- Narrow text ----------------------------------------------------------------------
+// The system's narrow encoding is taken to be UTF-8, whatever the locale says: paths and
+// messages the module handles are UTF-8 here.
+
+std::size_t NarrowSystemToUtf16(const char* text, std::size_t bytes, unsigned short* out) {
+  return Detail::Utf8ToUtf16(text, bytes, out);
+}
+
+std::size_t Utf16ToNarrowSystem(const unsigned short* units, std::size_t length, char* out) {
+  return Detail::Utf16ToUtf8(units, length, out);
+}
+
+// ---- Debug output and the debugger ----------------------------------------------------
 
 namespace {
 
@@ -162,6 +186,95 @@ void BreakIntoDebugger() noexcept {
   if (sigaction(SIGTRAP, &ignore, &previous) != 0) return;
   std::raise(SIGTRAP);
   sigaction(SIGTRAP, &previous, nullptr);
+}
+
+// ---- Preferences ------------------------------------------------------------------------
+// The user's store is an INI file in the XDG configuration folder,
+// $XDG_CONFIG_HOME/Brannoc/Preferences.ini, or ~/.config when that variable is unset,
+// empty or relative (as the XDG rules require).
+
+namespace {
+
+// Files larger than this are an empty store rather than read.
+constexpr std::size_t kMaxPreferenceFileBytes = 1u << 20;
+
+// A root over the text of the INI file (IniParser.hpp), read once when the root opens.
+// A file that is missing, unreadable, too large or not a regular file gives an empty
+// text: an empty store, in which every value reads as absent.
+class IniFileRoot final : public Detail::PreferenceRoot {
+public:
+  explicit IniFileRoot(std::string text) : text_(std::move(text)) {}
+
+private:
+  int Read(const char* section, const char* valueName, bool* value, bool defaultValue) override {
+    std::optional<bool> found;
+    if (section != nullptr && valueName != nullptr) {
+      if (const std::optional<std::string_view> text = Detail::FindIniValue(text_, section, valueName)) {
+        found = Detail::ParseIniBool(*text);
+      }
+    }
+    if (value != nullptr) *value = found.value_or(defaultValue);
+    return found ? 0 : 1;
+  }
+
+  std::string text_;
+};
+
+class Descriptor {
+public:
+  explicit Descriptor(int fd) noexcept : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Get() const noexcept { return fd_; }
+
+private:
+  int fd_;
+};
+
+// The store's text; empty unless a regular file of at most the cap is there. Opened
+// without blocking and checked after opening: a FIFO, a terminal or a link to standard
+// input in the file's place would otherwise wait for input that may never come, and the
+// first assertion of the process (and every thread behind it) with it.
+std::string ReadStoreFile(const std::string& path) {
+  std::string text;
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  const Descriptor file(fd);
+  if (file.Get() < 0) return text;
+  struct stat info;
+  if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return text;
+  // One byte beyond the cap tells a file at the cap from a larger one.
+  text.resize(kMaxPreferenceFileBytes + 1);
+  std::size_t size = 0;
+  while (size < text.size()) {
+    const ssize_t got = ::read(file.Get(), &text[size], text.size() - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::string();
+    if (got == 0) break;
+    size += static_cast<std::size_t>(got);
+  }
+  text.resize(size > kMaxPreferenceFileBytes ? 0 : size);
+  return text;
+}
+
+}  // namespace
+
+VQPref::IRoot* OpenUserPreferences() {
+  std::string folder;
+  const char* const config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') {
+    folder = config;
+  } else {
+    const char* const home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') return nullptr;
+    folder = std::string(home) + "/.config";
+  }
+  return Detail::NewRoot<IniFileRoot>(ReadStoreFile(folder + "/Brannoc/Preferences.ini"));
 }
 
 }  // namespace VQ::Platform

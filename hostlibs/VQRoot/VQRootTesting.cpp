@@ -1,0 +1,447 @@
+// The control surface (VQRootTesting.hpp) and the hooks the library calls into it
+// (VQRootHooks.hpp). Every forced result is a HostLibs::Forcing and every log a
+// HostLibs::Recording; the allocation fault is a countdown of its own.
+//
+// All state lives in one object made on first use and never destroyed: other libraries
+// and the program still allocate, free and print while the process exits.
+//
+// The live block count is sharded per thread: each thread owns one Shard (registered
+// once in a global list) and is its only writer, so counting needs no read-modify-write.
+// A block freed on another thread than the one that allocated it leaves one shard
+// positive and another negative; only the sum means anything. A thread that ends hands
+// its shard back for reuse with its count intact.
+#include "VQRootTesting.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ControlHooks.hpp"
+#include "PreferenceRoots.hpp"
+#include "VQRootHooks.hpp"
+
+namespace {
+
+using HostLibs::Forcing;
+using HostLibs::Recording;
+
+// The one decision for injected allocation failures: `successes` more allocations go
+// through, then one fails; a persistent fault keeps failing until disarmed. The armed
+// flag is only a hint for the fast path; the countdown itself lives under the lock.
+class AllocationFault {
+public:
+  void Arm(std::size_t successes, bool persistent) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    countdown_ = successes;
+    persistent_ = persistent;
+    armed_.store(true, std::memory_order_relaxed);
+  }
+  void Disarm() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    armed_.store(false, std::memory_order_relaxed);
+    countdown_ = 0;
+    persistent_ = false;
+  }
+  bool Take() noexcept {
+    if (!armed_.load(std::memory_order_relaxed)) return false;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!armed_.load(std::memory_order_relaxed)) return false;
+    if (countdown_ > 0) {
+      --countdown_;
+      return false;
+    }
+    if (!persistent_) armed_.store(false, std::memory_order_relaxed);
+    return true;
+  }
+
+private:
+  std::mutex mutex_;
+  std::atomic<bool> armed_{false};
+  std::size_t countdown_ = 0;
+  bool persistent_ = false;
+};
+
+// What OpenRootKey(-1) gives instead of the user's store.
+struct PreferenceStore {
+  bool missing = false;  // else a fixed store
+  int result = 1;
+  bool value = false;
+};
+
+// ReadBool calls are logged always, the first ones only, so that an untested process
+// never grows the log without bound.
+constexpr std::size_t kMaxLoggedReadBoolCalls = 1024;
+
+struct Controls {
+  AllocationFault allocationFault;
+  Recording<VQTesting::MemoryEvent> memory;
+
+  std::atomic<bool> latin1{false};
+  Forcing<bool> valueToStrFails;
+
+  Recording<std::string> debugCapture;
+  std::atomic<bool> writeWhileCapturing{false};
+  std::atomic<bool> discardDebugOutput{false};
+  Recording<VQTesting::DBBreakCall> dbBreaks;
+
+  Recording<const char*> bugReportCalls;
+
+  Forcing<PreferenceStore> preferenceStore;
+  Forcing<VQTesting::ReadBoolFault> readBoolFault;
+  Recording<VQTesting::ReadBoolCall> readBoolCalls{kMaxLoggedReadBoolCalls};
+  std::atomic<std::size_t> opens{0};
+  std::atomic<std::size_t> closes{0};
+
+  Controls() { readBoolCalls.Start(); }
+};
+
+// Set while this thread is inside the memory hooks, so that a process operator new routed
+// through the memory manager (growing a log, say) neither recurses into a lock nor
+// consumes an injected fault.
+thread_local bool tInsideHooks = false;
+
+class HookScope {
+public:
+  HookScope() noexcept : outer_(tInsideHooks) { tInsideHooks = true; }
+  ~HookScope() { tInsideHooks = outer_; }
+  HookScope(const HookScope&) = delete;
+  HookScope& operator=(const HookScope&) = delete;
+
+private:
+  bool outer_;
+};
+
+Controls& The() {
+  static Controls* const controls = [] {
+    HookScope scope;
+    return new Controls;
+  }();
+  return *controls;
+}
+
+// ---- Live block count ---------------------------------------------------------------------
+
+struct alignas(64) Shard {
+  std::atomic<std::int64_t> count{0};
+  Shard* next = nullptr;
+  bool inUse = true;  // guarded by gShardLock
+};
+
+std::mutex gShardLock;
+Shard* gShards = nullptr;  // guarded by gShardLock; shards are never freed
+// Counts from threads past their shard's release (frees in late thread-exit code).
+std::atomic<std::int64_t> gOrphanCount{0};
+
+thread_local Shard* tShard = nullptr;
+thread_local bool tShardReleased = false;
+
+struct ShardRelease {
+  ~ShardRelease() {
+    if (tShard != nullptr) {
+      std::lock_guard<std::mutex> guard(gShardLock);
+      tShard->inUse = false;
+    }
+    tShard = nullptr;
+    tShardReleased = true;
+  }
+};
+thread_local ShardRelease tShardRelease;
+
+Shard* AcquireShard() noexcept {
+  {
+    std::lock_guard<std::mutex> guard(gShardLock);
+    for (Shard* shard = gShards; shard != nullptr; shard = shard->next) {
+      if (!shard->inUse) {
+        shard->inUse = true;
+        tShard = shard;
+        break;
+      }
+    }
+    if (tShard == nullptr) {
+      // Raw C heap, not operator new: this runs inside MemoryManager::Allocate. Padded
+      // by hand to the shard's alignment (no aligned_alloc in every C runtime we build for).
+      std::size_t space = sizeof(Shard) + alignof(Shard);
+      void* raw = std::malloc(space);
+      if (raw == nullptr) return nullptr;
+      Shard* const shard = new (std::align(alignof(Shard), sizeof(Shard), raw, space)) Shard;
+      shard->next = gShards;
+      gShards = shard;
+      tShard = shard;
+    }
+  }
+  static_cast<void>(&tShardRelease);  // registers the hand-back at thread exit
+  return tShard;
+}
+
+void CountLiveBlock(int delta) noexcept {
+  Shard* shard = tShard;
+  if (shard == nullptr) {
+    shard = tShardReleased ? nullptr : AcquireShard();
+    if (shard == nullptr) {
+      gOrphanCount.fetch_add(delta, std::memory_order_relaxed);
+      return;
+    }
+  }
+  shard->count.store(shard->count.load(std::memory_order_relaxed) + delta,
+                     std::memory_order_relaxed);
+}
+
+void RecordMemoryEvent(VQTesting::MemoryEvent::Kind kind, const void* block,
+                       std::size_t bytes) noexcept {
+  Recording<VQTesting::MemoryEvent>& memory = The().memory;
+  if (!memory.IsActive()) return;
+  HookScope scope;
+  try {
+    memory.Record([&] { return VQTesting::MemoryEvent{kind, block, bytes}; });
+  } catch (...) {
+    // A log that cannot grow loses the event; the allocation itself stands.
+  }
+}
+
+// ---- Preference stores ------------------------------------------------------------------
+
+class FixedRoot final : public VQ::Detail::PreferenceRoot {
+public:
+  explicit FixedRoot(const PreferenceStore& store) noexcept : store_(store) {}
+
+private:
+  int Read(const char*, const char*, bool* value, bool) override {
+    if (value != nullptr) *value = store_.value;
+    return store_.result;
+  }
+
+  PreferenceStore store_;
+};
+
+// ---- Character code 0 as ISO-8859-1 -------------------------------------------------------
+
+std::size_t Latin1ToUtf16(const char* text, std::size_t bytes, unsigned short* out) noexcept {
+  if (out != nullptr) {
+    for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(text[i]);
+  }
+  return bytes;
+}
+
+// What Latin-1 lacks becomes '?', one for a surrogate pair, as a code page's default
+// character does.
+std::size_t Utf16ToLatin1(const unsigned short* units, std::size_t length, char* out) noexcept {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned short unit = units[i];
+    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length &&
+                      units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+    if (pair) ++i;
+    if (out != nullptr) out[bytes] = unit <= 0xFF ? static_cast<char>(unit) : '?';
+    ++bytes;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// ---- Hooks ------------------------------------------------------------------------------
+
+namespace VQ::Hooks {
+
+bool Allocated(void* block, std::size_t bytes) noexcept {
+  if (tInsideHooks) {
+    if (block != nullptr) CountLiveBlock(+1);
+    return block != nullptr;
+  }
+  if (The().allocationFault.Take() || block == nullptr) return false;
+  CountLiveBlock(+1);
+  RecordMemoryEvent(VQTesting::MemoryEvent::Allocate, block, bytes);
+  return true;
+}
+
+void Freeing(const void* block) noexcept {
+  // Logged before the block goes back, so that a log never shows the address handed
+  // out again ahead of this release.
+  if (!tInsideHooks) RecordMemoryEvent(VQTesting::MemoryEvent::Free, block, 0);
+  if (block != nullptr) CountLiveBlock(-1);
+}
+
+bool ConvertSystemText(const char* text, std::size_t bytes, unsigned short* out,
+                       std::size_t* count) noexcept {
+  if (!The().latin1.load(std::memory_order_relaxed)) return false;
+  *count = Latin1ToUtf16(text, bytes, out);
+  return true;
+}
+
+bool ConvertToSystemText(const unsigned short* units, std::size_t length, char* out,
+                         std::size_t* count) noexcept {
+  if (!The().latin1.load(std::memory_order_relaxed)) return false;
+  *count = Utf16ToLatin1(units, length, out);
+  return true;
+}
+
+bool ValueToStrFails() noexcept {
+  bool fails = false;
+  return The().valueToStrFails.Take(&fails) && fails;
+}
+
+bool DebugPiece(const char* text, std::size_t bytes) noexcept {
+  Controls& controls = The();
+  bool write = !controls.discardDebugOutput.load(std::memory_order_relaxed);
+  bool captured = false;
+  try {
+    captured = controls.debugCapture.Record([&] { return std::string(text, bytes); });
+  } catch (...) {
+    captured = true;  // a capture that cannot grow loses the piece; the output goes on
+  }
+  if (captured) write = write && controls.writeWhileCapturing.load(std::memory_order_relaxed);
+  return write;
+}
+
+void DBBreakCalled(const char* path, unsigned int line, const char* message,
+                   const char* expression, const char* extra1, const char* extra2) noexcept {
+  try {
+    The().dbBreaks.Record([&] {
+      return VQTesting::DBBreakCall{CopyText(path),       line,           CopyText(message),
+                                    CopyText(expression), CopyText(extra1), CopyText(extra2)};
+    });
+  } catch (...) {
+    // Lost from the test log only.
+  }
+}
+
+void BugReportCall(const char* function) {
+  The().bugReportCalls.Record([function] { return function; });
+}
+
+bool EnterOpenRootKey(bool userDomain, VQPref::IRoot** root) {
+  Controls& controls = The();
+  controls.opens.fetch_add(1, std::memory_order_relaxed);
+  PreferenceStore store;
+  if (!userDomain || !controls.preferenceStore.Take(&store)) return false;
+  *root = store.missing ? nullptr : VQ::Detail::NewRoot<FixedRoot>(store);
+  return true;
+}
+
+void EnterCloseRootKey() noexcept { The().closes.fetch_add(1, std::memory_order_relaxed); }
+
+void EnterReadBool(const char* section, const char* valueName, const bool* value,
+                   bool defaultValue, int option) {
+  Controls& controls = The();
+  controls.readBoolCalls.Record([&] {
+    return VQTesting::ReadBoolCall{CopyText(section), CopyText(valueName), value, defaultValue,
+                                   option};
+  });
+  VQTesting::ReadBoolFault fault = VQTesting::ReadBoolFault::None;
+  if (!controls.readBoolFault.Take(&fault)) return;
+  switch (fault) {
+    case VQTesting::ReadBoolFault::None:
+      return;
+    case VQTesting::ReadBoolFault::OutOfMemory:
+      throw VQ::OutOfMemoryException();
+    case VQTesting::ReadBoolFault::RuntimeError:
+      throw std::runtime_error("VQPref::IRoot::ReadBool: injected failure");
+  }
+}
+
+}  // namespace VQ::Hooks
+
+// ---- Control surface ------------------------------------------------------------------
+
+namespace VQTesting {
+
+void StartMemoryRecording() { The().memory.Start(); }
+
+std::vector<MemoryEvent> StopMemoryRecording() { return The().memory.Stop(); }
+
+void FailAllocationAfter(std::size_t successes, bool persistent) {
+  The().allocationFault.Arm(successes, persistent);
+}
+
+void NeverFailAllocations() { The().allocationFault.Disarm(); }
+
+std::size_t LiveBlockCount() {
+  std::lock_guard<std::mutex> guard(gShardLock);
+  std::int64_t sum = gOrphanCount.load(std::memory_order_relaxed);
+  for (Shard* shard = gShards; shard != nullptr; shard = shard->next) {
+    sum += shard->count.load(std::memory_order_relaxed);
+  }
+  return sum < 0 ? 0 : static_cast<std::size_t>(sum);
+}
+
+void UseLatin1AsSystemText(bool latin1) { The().latin1.store(latin1, std::memory_order_relaxed); }
+
+void FailValueToStr(bool fail) {
+  if (fail) {
+    The().valueToStrFails.Arm(true, true);
+  } else {
+    The().valueToStrFails.Clear();
+  }
+}
+
+void StartDebugCapture(bool alsoWrite) {
+  Controls& controls = The();
+  controls.writeWhileCapturing.store(alsoWrite, std::memory_order_relaxed);
+  controls.debugCapture.Start();
+}
+
+std::vector<std::string> StopDebugCapture() { return The().debugCapture.Stop(); }
+
+void DiscardDebugOutput(bool discard) {
+  The().discardDebugOutput.store(discard, std::memory_order_relaxed);
+}
+
+void StartDBBreakRecording() { The().dbBreaks.Start(); }
+
+std::vector<DBBreakCall> StopDBBreakRecording() { return The().dbBreaks.Stop(); }
+
+void UseRealPreferenceStore() { The().preferenceStore.Clear(); }
+
+void UseMissingPreferenceStore() { The().preferenceStore.Arm(PreferenceStore{true, 1, false}, true); }
+
+void UseFixedPreferenceStore(int result, bool value) {
+  The().preferenceStore.Arm(PreferenceStore{false, result, value}, true);
+}
+
+void FailReadBool(ReadBoolFault fault, bool always) {
+  if (fault == ReadBoolFault::None) {
+    The().readBoolFault.Clear();
+  } else {
+    The().readBoolFault.Arm(fault, always);
+  }
+}
+
+std::size_t OpenRootKeyCount() { return The().opens.load(std::memory_order_relaxed); }
+
+std::size_t CloseRootKeyCount() { return The().closes.load(std::memory_order_relaxed); }
+
+std::vector<ReadBoolCall> ReadBoolCalls() { return The().readBoolCalls.Events(); }
+
+void ResetPreferenceControl() {
+  Controls& controls = The();
+  controls.preferenceStore.Clear();
+  controls.readBoolFault.Clear();
+  controls.readBoolCalls.Clear();
+  controls.opens.store(0, std::memory_order_relaxed);
+  controls.closes.store(0, std::memory_order_relaxed);
+}
+
+BugReportSettings GetBugReportSettings() { return VQ::Detail::CurrentBugReportSettings(); }
+
+void StartBugReportRecording() { The().bugReportCalls.Start(); }
+
+void StopBugReportRecording() { The().bugReportCalls.Stop(); }
+
+std::vector<std::string> BugReportCalls() {
+  const std::vector<const char*> calls = The().bugReportCalls.Events();
+  return std::vector<std::string>(calls.begin(), calls.end());
+}
+
+void ResetBugReport() {
+  VQ::Detail::ClearBugReportSettings();
+  The().bugReportCalls.Clear();
+}
+
+}  // namespace VQTesting

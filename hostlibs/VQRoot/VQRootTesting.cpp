@@ -32,6 +32,22 @@ namespace {
 using HostLibs::Forcing;
 using HostLibs::Recording;
 
+// Set while this thread is inside the memory hooks, so that a process operator new routed
+// through the memory manager (growing a log, say) neither recurses into a lock nor
+// consumes an injected fault.
+thread_local bool tInsideHooks = false;
+
+class HookScope {
+public:
+  HookScope() noexcept : outer_(tInsideHooks) { tInsideHooks = true; }
+  ~HookScope() { tInsideHooks = outer_; }
+  HookScope(const HookScope&) = delete;
+  HookScope& operator=(const HookScope&) = delete;
+
+private:
+  bool outer_;
+};
+
 // The one decision for injected allocation failures: `successes` more allocations go
 // through, then one fails; a persistent fault keeps failing until disarmed. The armed
 // flag is only a hint for the fast path; the countdown itself lives under the lock.
@@ -50,7 +66,7 @@ public:
     persistent_ = false;
   }
   bool Take() noexcept {
-    if (!armed_.load(std::memory_order_relaxed)) return false;
+    if (!armed_.load(std::memory_order_relaxed) || tInsideHooks) return false;
     const std::lock_guard<std::mutex> lock(mutex_);
     if (!armed_.load(std::memory_order_relaxed)) return false;
     if (countdown_ > 0) {
@@ -102,27 +118,8 @@ struct Controls {
   Controls() { readBoolCalls.Start(); }
 };
 
-// Set while this thread is inside the memory hooks, so that a process operator new routed
-// through the memory manager (growing a log, say) neither recurses into a lock nor
-// consumes an injected fault.
-thread_local bool tInsideHooks = false;
-
-class HookScope {
-public:
-  HookScope() noexcept : outer_(tInsideHooks) { tInsideHooks = true; }
-  ~HookScope() { tInsideHooks = outer_; }
-  HookScope(const HookScope&) = delete;
-  HookScope& operator=(const HookScope&) = delete;
-
-private:
-  bool outer_;
-};
-
-Controls& The() {
-  static Controls* const controls = [] {
-    HookScope scope;
-    return new Controls;
-  }();
+Controls& The() noexcept {
+  static Controls* const controls = new Controls;
   return *controls;
 }
 
@@ -193,10 +190,10 @@ void CountLiveBlock(int delta) noexcept {
                      std::memory_order_relaxed);
 }
 
-void RecordMemoryEvent(VQTesting::MemoryEvent::Kind kind, const void* block,
+void RecordMemoryEvent(Recording<VQTesting::MemoryEvent>& memory,
+                       VQTesting::MemoryEvent::Kind kind, const void* block,
                        std::size_t bytes) noexcept {
-  Recording<VQTesting::MemoryEvent>& memory = The().memory;
-  if (!memory.IsActive()) return;
+  if (!memory.IsActive() || tInsideHooks) return;
   HookScope scope;
   try {
     memory.Record([&] { return VQTesting::MemoryEvent{kind, block, bytes}; });
@@ -251,20 +248,17 @@ std::size_t Utf16ToLatin1(const unsigned short* units, std::size_t length, char*
 namespace VQ::Hooks {
 
 bool Allocated(void* block, std::size_t bytes) noexcept {
-  if (tInsideHooks) {
-    if (block != nullptr) CountLiveBlock(+1);
-    return block != nullptr;
-  }
-  if (The().allocationFault.Take() || block == nullptr) return false;
+  Controls& controls = The();
+  if (controls.allocationFault.Take() || block == nullptr) return false;
   CountLiveBlock(+1);
-  RecordMemoryEvent(VQTesting::MemoryEvent::Allocate, block, bytes);
+  RecordMemoryEvent(controls.memory, VQTesting::MemoryEvent::Allocate, block, bytes);
   return true;
 }
 
 void Freeing(const void* block) noexcept {
   // Logged before the block goes back, so that a log never shows the address handed
   // out again ahead of this release.
-  if (!tInsideHooks) RecordMemoryEvent(VQTesting::MemoryEvent::Free, block, 0);
+  RecordMemoryEvent(The().memory, VQTesting::MemoryEvent::Free, block, 0);
   if (block != nullptr) CountLiveBlock(-1);
 }
 

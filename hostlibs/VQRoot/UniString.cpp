@@ -1,4 +1,4 @@
-// VQ::UniString: storage, copying and appending.
+// VQ::UniString: storage, copying, appending and comparing.
 //
 // The representation (UniStringAccess.hpp) lives in the object's storage; its invariant:
 // capacity_ == kInlineCapacity and the text is in inline_, or capacity_ >
@@ -172,6 +172,14 @@ void UniString::Append(const UniString& source, std::uint32_t start, std::uint32
     self.capacity_ = capacity;
   }
   self.length_ = newLength;
+}
+
+// The exact code units: no case folding, no normalisation (GenerateHashValue agrees).
+bool operator==(const UniString& left, const UniString& right) noexcept {
+  const std::uint32_t length = GetLength(left);
+  return length == GetLength(right) &&
+         (length == 0 ||
+          std::memcmp(GetData(left), GetData(right), std::size_t{length} * sizeof(unsigned short)) == 0);
 }
 
 }  // namespace VQ

@@ -9,12 +9,6 @@
 
 #include <utf8.h>
 
-// x86-64 always has SSE2; elsewhere the portable loops do the same work.
-#if defined(__SSE2__) || defined(_M_X64)
-#  include <emmintrin.h>
-#  define VQ_TEXT_SSE2 1
-#endif
-
 #include "TextConversion.hpp"
 
 namespace VQ::Detail {
@@ -98,31 +92,6 @@ void WidenAscii(const char* text, std::size_t bytes, unsigned short* out) noexce
 }
 
 bool WidenIfAscii(const char* text, std::size_t bytes, unsigned short* out) noexcept {
-#if defined(VQ_TEXT_SSE2)
-  // Windows of 16 or 8 bytes, the last one ending at the text's end (overlapping the one
-  // before it is harmless): no read or write passes either end.
-  const __m128i zero = _mm_setzero_si128();
-  if (bytes >= 16) {
-    int high = 0;
-    const auto widen = [&](std::size_t at) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-      high |= _mm_movemask_epi8(chunk);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(chunk, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 8), _mm_unpackhi_epi8(chunk, zero));
-    };
-    for (std::size_t i = 0; bytes - i > 16; i += 16) widen(i);
-    widen(bytes - 16);
-    return high == 0;
-  }
-  if (bytes >= 8) {
-    const auto widen = [&](std::size_t at) {
-      const __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + at));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(chunk, zero));
-      return _mm_movemask_epi8(chunk);
-    };
-    return (widen(0) | widen(bytes - 8)) == 0;
-  }
-#endif
   unsigned char seen = 0;
   for (std::size_t i = 0; i < bytes; ++i) {
     const unsigned char byte = static_cast<unsigned char>(text[i]);

@@ -2,6 +2,7 @@
 // twice the one before plus one, ending with the largest prime below 2^32.
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 #include "host/VQRoot.hpp"
 
@@ -23,7 +24,7 @@ unsigned int GetNextHashCapacity(unsigned int n) noexcept {
   const unsigned int* const next = std::upper_bound(std::begin(kCapacities), std::end(kCapacities), n);
   if (next != std::end(kCapacities)) return *next;
   // No larger prime fits in 32 bits: an odd count no smaller than n is the best left.
-  if (n == 0xFFFFFFFFu) return n;
+  if (n == std::numeric_limits<unsigned int>::max()) return n;
   return (n & 1u) != 0 ? n : n + 1;
 }
 

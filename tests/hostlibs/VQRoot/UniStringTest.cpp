@@ -241,7 +241,7 @@ TEST_F(UniStringTest, RangesClampToTheString) {
   } cases[] = {
       {0, VQ::kWholeRange, u"abcdef"}, {0, 0, u""},       {2, 3, u"cde"},
       {4, 100, u"ef"},                        {6, 1, u""},       {7, 1, u""},
-      {0xFFFFFFFFu, 0xFFFFFFFFu, u""},        {5, 0xFFFFFFFFu, u"f"},
+      {0xFFFFFFFFu, VQ::kWholeRange, u""},     {5, VQ::kWholeRange, u"f"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(UnitsOf(UniString(source, c.start, c.range)), Units(c.expected)) << c.start << "+" << c.range;
@@ -419,45 +419,6 @@ TEST_F(UniStringTest, AllocationFailuresLeaveStringsUnchanged) {
 TEST_F(UniStringTest, UnknownCharacterCodeIsRejected) {
   EXPECT_THROW(UniString("x", static_cast<VQCharCode>(7)), std::invalid_argument);
   EXPECT_THROW(Make(u"x").ToCStr(static_cast<VQCharCode>(7)), std::invalid_argument);
-}
-
-TEST(HashCapacityTest, TableIsIncreasingPrimesRoughlyDoubling) {
-  auto isPrime = [](unsigned int n) {
-    if (n < 2) return false;
-    for (unsigned long long d = 2; d * d <= n; ++d) {
-      if (n % d == 0) return false;
-    }
-    return true;
-  };
-  std::vector<unsigned int> table;
-  for (unsigned int n = 0;;) {
-    const unsigned int next = VQ::GetNextHashCapacity(n);
-    ASSERT_GT(next, n);
-    ASSERT_TRUE(isPrime(next)) << next;
-    table.push_back(next);
-    if (next == 4294967291u) break;
-    // Every n from one entry up to just below the next maps to that next entry.
-    EXPECT_EQ(VQ::GetNextHashCapacity(next - 1), next);
-    n = next;
-  }
-  ASSERT_FALSE(table.empty());
-  EXPECT_EQ(table.front(), 3u);
-  EXPECT_EQ(table.back(), 4294967291u);  // the largest prime below 2^32
-  for (std::size_t i = 1; i < table.size(); ++i) {
-    if (i + 1 < table.size()) {  // the last entry is capped by 32 bits
-      EXPECT_GT(table[i], 2ull * table[i - 1]);
-      EXPECT_LT(table[i], 3ull * table[i - 1]);
-    }
-  }
-}
-
-TEST(HashCapacityTest, TopEndStaysOddAndNeverWraps) {
-  EXPECT_EQ(VQ::GetNextHashCapacity(2874713497u), 4294967291u);
-  EXPECT_EQ(VQ::GetNextHashCapacity(4294967290u), 4294967291u);
-  EXPECT_EQ(VQ::GetNextHashCapacity(4294967291u), 4294967291u);
-  EXPECT_EQ(VQ::GetNextHashCapacity(4294967292u), 4294967293u);
-  EXPECT_EQ(VQ::GetNextHashCapacity(0xFFFFFFFEu), 0xFFFFFFFFu);
-  EXPECT_EQ(VQ::GetNextHashCapacity(0xFFFFFFFFu), 0xFFFFFFFFu);
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ public:
     if (!persistent_) armed_.store(false, std::memory_order_relaxed);
     return true;
   }
+  bool IsArmed() const noexcept { return armed_.load(std::memory_order_relaxed); }
 
 private:
   std::mutex mutex_;
@@ -123,6 +124,14 @@ Controls& The() noexcept {
   return *controls;
 }
 
+// True while an allocation fault may be armed or memory is being recorded: until a test
+// does either, the memory hooks only count live blocks and never reach the controls. It
+// may stay true after a one-shot fault has fired (the slow path then decides as always);
+// it is false only when both are off, which gWatchLock keeps exact against concurrent
+// starts and stops. Constant-initialised, so it holds before any static constructor runs.
+std::atomic<bool> gMemoryWatched{false};
+std::mutex gWatchLock;
+
 // ---- Live block count ---------------------------------------------------------------------
 
 struct alignas(64) Shard {
@@ -136,6 +145,14 @@ Shard* gShards = nullptr;  // guarded by gShardLock; shards are never freed
 // Counts from threads past their shard's release (frees in late thread-exit code).
 std::atomic<std::int64_t> gOrphanCount{0};
 
+// Read on every allocation and release. On ELF the library's thread-locals are otherwise
+// reached through a call into the dynamic loader (the model for code that may be loaded
+// late); the initial-exec model reads this one pointer straight off the thread pointer.
+// A library loaded after start-up gets its few bytes from the loader's reserve for
+// exactly this case.
+#if defined(__ELF__) && defined(__GNUC__)
+__attribute__((tls_model("initial-exec")))
+#endif
 thread_local Shard* tShard = nullptr;
 thread_local bool tShardReleased = false;
 
@@ -177,14 +194,22 @@ Shard* AcquireShard() noexcept {
   return tShard;
 }
 
-void CountLiveBlock(int delta) noexcept {
-  Shard* shard = tShard;
+// A thread's first count (or one past its shard's release).
+void CountLiveBlockWithoutShard(int delta) noexcept {
+  Shard* const shard = tShardReleased ? nullptr : AcquireShard();
   if (shard == nullptr) {
-    shard = tShardReleased ? nullptr : AcquireShard();
-    if (shard == nullptr) {
-      gOrphanCount.fetch_add(delta, std::memory_order_relaxed);
-      return;
-    }
+    gOrphanCount.fetch_add(delta, std::memory_order_relaxed);
+    return;
+  }
+  shard->count.store(shard->count.load(std::memory_order_relaxed) + delta,
+                     std::memory_order_relaxed);
+}
+
+inline void CountLiveBlock(int delta) noexcept {
+  Shard* const shard = tShard;
+  if (shard == nullptr) {
+    CountLiveBlockWithoutShard(delta);
+    return;
   }
   shard->count.store(shard->count.load(std::memory_order_relaxed) + delta,
                      std::memory_order_relaxed);
@@ -247,7 +272,9 @@ std::size_t Utf16ToLatin1(const unsigned short* units, std::size_t length, char*
 
 namespace VQ::Hooks {
 
-bool Allocated(void* block, std::size_t bytes) noexcept {
+// The memory hooks while a test watches memory; out of line, so that the unwatched path
+// stays a load, a test and the count.
+bool AllocatedWatched(void* block, std::size_t bytes) noexcept {
   Controls& controls = The();
   if (controls.allocationFault.Take() || block == nullptr) return false;
   CountLiveBlock(+1);
@@ -255,10 +282,25 @@ bool Allocated(void* block, std::size_t bytes) noexcept {
   return true;
 }
 
-void Freeing(const void* block) noexcept {
+void FreeingWatched(const void* block) noexcept {
   // Logged before the block goes back, so that a log never shows the address handed
   // out again ahead of this release.
   RecordMemoryEvent(The().memory, VQTesting::MemoryEvent::Free, block, 0);
+  if (block != nullptr) CountLiveBlock(-1);
+}
+
+bool Allocated(void* block, std::size_t bytes) noexcept {
+  if (gMemoryWatched.load(std::memory_order_acquire)) return AllocatedWatched(block, bytes);
+  if (block == nullptr) return false;
+  CountLiveBlock(+1);
+  return true;
+}
+
+void Freeing(const void* block) noexcept {
+  if (gMemoryWatched.load(std::memory_order_acquire)) {
+    FreeingWatched(block);
+    return;
+  }
   if (block != nullptr) CountLiveBlock(-1);
 }
 
@@ -346,15 +388,34 @@ void EnterReadBool(const char* section, const char* valueName, const bool* value
 
 namespace VQTesting {
 
-void StartMemoryRecording() { The().memory.Start(); }
+// Each switch of the memory controls also sets the hooks' hint (gMemoryWatched): on
+// before a control turns on, off only when the other one is off too.
+void StartMemoryRecording() {
+  const std::lock_guard<std::mutex> lock(gWatchLock);
+  gMemoryWatched.store(true, std::memory_order_release);
+  The().memory.Start();
+}
 
-std::vector<MemoryEvent> StopMemoryRecording() { return The().memory.Stop(); }
+std::vector<MemoryEvent> StopMemoryRecording() {
+  const std::lock_guard<std::mutex> lock(gWatchLock);
+  Controls& controls = The();
+  std::vector<MemoryEvent> events = controls.memory.Stop();
+  gMemoryWatched.store(controls.allocationFault.IsArmed(), std::memory_order_release);
+  return events;
+}
 
 void FailAllocationAfter(std::size_t successes, bool persistent) {
+  const std::lock_guard<std::mutex> lock(gWatchLock);
+  gMemoryWatched.store(true, std::memory_order_release);
   The().allocationFault.Arm(successes, persistent);
 }
 
-void NeverFailAllocations() { The().allocationFault.Disarm(); }
+void NeverFailAllocations() {
+  const std::lock_guard<std::mutex> lock(gWatchLock);
+  Controls& controls = The();
+  controls.allocationFault.Disarm();
+  gMemoryWatched.store(controls.memory.IsActive(), std::memory_order_release);
+}
 
 std::size_t LiveBlockCount() {
   std::lock_guard<std::mutex> guard(gShardLock);

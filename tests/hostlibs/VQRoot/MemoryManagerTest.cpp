@@ -98,6 +98,45 @@ TEST_F(MemoryManagerTest, FailedAllocationIsNotLoggedNorCounted) {
   EXPECT_TRUE(VQTesting::StopMemoryRecording().empty());
 }
 
+// The two memory controls switch on and off independently: turning one off must leave
+// the other in force (the hooks skip both only while neither is on).
+TEST_F(MemoryManagerTest, EachMemoryControlOutlivesTheOtherBeingSwitchedOff) {
+  // A fault armed and disarmed during a recording: the recording goes on.
+  VQTesting::StartMemoryRecording();
+  VQTesting::FailAllocationAfter(5, true);
+  VQTesting::NeverFailAllocations();
+  void* const recorded = Allocate(24, false);
+  MemoryManager::Free(recorded);
+  std::vector<MemoryEvent> log = VQTesting::StopMemoryRecording();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].kind, MemoryEvent::Allocate);
+  EXPECT_EQ(log[0].block, recorded);
+  EXPECT_EQ(log[1].kind, MemoryEvent::Free);
+
+  // A recording started and stopped while a fault is armed: the fault still fires.
+  VQTesting::FailAllocationAfter(1, true);
+  VQTesting::StartMemoryRecording();
+  EXPECT_TRUE(VQTesting::StopMemoryRecording().empty());
+  void* const first = Allocate(8);
+  EXPECT_THROW(Allocate(8), VQ::OutOfMemoryException);
+  VQTesting::NeverFailAllocations();
+
+  // A one-shot fault that has fired, then a recording: logged and counted as usual, and
+  // nothing fails any more.
+  VQTesting::FailAllocationAfter(0);
+  EXPECT_THROW(Allocate(8), VQ::OutOfMemoryException);
+  VQTesting::StartMemoryRecording();
+  void* const second = Allocate(8);
+  EXPECT_EQ(VQTesting::LiveBlockCount(), liveAtStart_ + 2);
+  MemoryManager::Free(first);
+  MemoryManager::Free(second);
+  log = VQTesting::StopMemoryRecording();
+  EXPECT_EQ(log.size(), 3u);
+  void* const unwatched = Allocate(8);
+  EXPECT_EQ(VQTesting::LiveBlockCount(), liveAtStart_ + 1);
+  MemoryManager::Free(unwatched);
+}
+
 TEST_F(MemoryManagerTest, LiveBlockCountSumsBlocksMovedBetweenThreads) {
   constexpr int kThreads = 8;
   constexpr int kBlocks = 200;

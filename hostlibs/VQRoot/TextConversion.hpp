@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "host/VQRoot.hpp"
 
@@ -14,9 +16,55 @@ namespace VQ::Detail {
 std::size_t AsciiPrefixLength(const char* text, std::size_t bytes) noexcept;
 // out[i] = text[i] for ASCII text.
 void WidenAscii(const char* text, std::size_t bytes, unsigned short* out) noexcept;
-// Widens every byte into out and tells whether the text was ASCII (else out holds
-// nothing of use).
-bool WidenIfAscii(const char* text, std::size_t bytes, unsigned short* out) noexcept;
+// Widens the `Block` bytes at text into out.
+template <std::size_t Block>
+void WidenBlock(const char* text, unsigned short* out) noexcept {
+  unsigned char bytes[Block];
+  std::memcpy(bytes, text, Block);
+  unsigned short units[Block];
+  for (std::size_t i = 0; i < Block; ++i) units[i] = bytes[i];
+  std::memcpy(out, units, sizeof units);
+}
+
+// The `Word`-sized piece of text at `at`, as an unsigned integer.
+template <class Word>
+Word LoadWord(const char* at) noexcept {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Widens every byte of a short text (at most kMaxShortWiden bytes) into out and tells
+// whether the text was ASCII (else out holds nothing of use). Fixed-size blocks, the
+// second overlapping the first's end, instead of a loop of the text's length: a short
+// text is widened in a few wide moves, and checked a word at a time, with no loop set-up
+// and no tail.
+constexpr std::size_t kMaxShortWiden = 32;
+inline bool WidenShortIfAscii(const char* text, std::size_t bytes, unsigned short* out) noexcept {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::uint64_t seen = 0;
+  if (bytes >= 16) {
+    WidenBlock<16>(text, out);
+    WidenBlock<16>(text + bytes - 16, out + bytes - 16);
+    seen = LoadWord<std::uint64_t>(text) | LoadWord<std::uint64_t>(text + 8) |
+           LoadWord<std::uint64_t>(text + bytes - 16) | LoadWord<std::uint64_t>(text + bytes - 8);
+  } else if (bytes >= 8) {
+    WidenBlock<8>(text, out);
+    WidenBlock<8>(text + bytes - 8, out + bytes - 8);
+    seen = LoadWord<std::uint64_t>(text) | LoadWord<std::uint64_t>(text + bytes - 8);
+  } else if (bytes >= 4) {
+    WidenBlock<4>(text, out);
+    WidenBlock<4>(text + bytes - 4, out + bytes - 4);
+    seen = LoadWord<std::uint32_t>(text) | LoadWord<std::uint32_t>(text + bytes - 4);
+  } else {
+    for (std::size_t i = 0; i < bytes; ++i) {
+      const unsigned char byte = static_cast<unsigned char>(text[i]);
+      out[i] = byte;
+      seen |= byte;
+    }
+  }
+  return (seen & kHighBits) == 0;
+}
 
 std::size_t Utf8ToUtf16(const char* text, std::size_t bytes, unsigned short* out);
 // Unpaired surrogates become U+FFFD's UTF-8 form.

@@ -76,8 +76,9 @@ UniString::UniString(const Concatenation& concatenation) : UniString() {
   const ConcatenationRep& join = Rep(concatenation);
   const int count = join.count_;
   const ConcatenationRep::Part* const parts = join.parts_;
-  // Narrow parts are measured once; the byte count is kept for the second pass.
-  std::size_t bytes[ConcatenationRep::kMaxParts] = {};
+  // Narrow parts are measured once; the byte count is kept for the second pass (only a
+  // narrow part's entry is ever written or read).
+  std::size_t bytes[ConcatenationRep::kMaxParts];
   std::uint32_t total = 0;
   for (int i = 0; i < count; ++i) {
     const ConcatenationRep::Part& part = parts[i];
@@ -89,9 +90,15 @@ UniString::UniString(const Concatenation& concatenation) : UniString() {
           total, Detail::NarrowToUtf16(VQ_CHARCODE_SYSTEM, part.narrow, bytes[i], nullptr));
     }
   }
+  // The string is still empty and inline: a longer text takes a new block directly,
+  // with nothing to copy or give back first.
   Detail::UniStringRep& self = Detail::Rep(*this);
-  Detail::Reserve(self, total);
-  unsigned short* const out = self.MutableData();
+  unsigned short* out = self.inline_;
+  if (total > Detail::kInlineCapacity) {
+    out = Detail::AllocateUnits(total);
+    self.heap_ = out;
+    self.capacity_ = total;
+  }
   std::uint32_t length = 0;
   for (int i = 0; i < count; ++i) {
     const ConcatenationRep::Part& part = parts[i];

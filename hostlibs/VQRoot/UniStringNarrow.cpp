@@ -14,8 +14,9 @@ UniString::UniString(const char* text, VQCharCode code) : UniString() {
   // ASCII text (paths, expressions) is the same units in either known code: widened
   // with no measuring pass and no dispatch, a short one in the same pass that checks it.
   const bool knownCode = code == VQ_CHARCODE_SYSTEM || code == VQ_CHARCODE_UTF8;
+  static_assert(Detail::kInlineCapacity <= Detail::kMaxShortWiden, "inline text widens short");
   if (knownCode && bytes <= Detail::kInlineCapacity &&
-      Detail::WidenIfAscii(text, bytes, self.inline_)) {
+      Detail::WidenShortIfAscii(text, bytes, self.inline_)) {
     self.length_ = static_cast<std::uint32_t>(bytes);
     return;
   }

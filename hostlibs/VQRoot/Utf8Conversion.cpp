@@ -91,16 +91,6 @@ void WidenAscii(const char* text, std::size_t bytes, unsigned short* out) noexce
   }
 }
 
-bool WidenIfAscii(const char* text, std::size_t bytes, unsigned short* out) noexcept {
-  unsigned char seen = 0;
-  for (std::size_t i = 0; i < bytes; ++i) {
-    const unsigned char byte = static_cast<unsigned char>(text[i]);
-    out[i] = byte;
-    seen = static_cast<unsigned char>(seen | byte);
-  }
-  return seen < 0x80;
-}
-
 std::size_t Utf8ToUtf16(const char* text, std::size_t bytes, unsigned short* out) {
   const std::size_t ascii = AsciiPrefixLength(text, bytes);
   if (out == nullptr) {

@@ -134,6 +134,33 @@ TEST_F(UniStringTest, InvalidUtf8BecomesReplacementCharacters) {
   }
 }
 
+// Short ASCII text is widened in fixed blocks that overlap by a length-dependent amount;
+// a non-ASCII byte anywhere (first, last, in the overlap) must send the text through
+// the full conversion. Every length around the block sizes and the inline room, with
+// the two-byte UTF-8 form of U+00E9 at each position.
+TEST_F(UniStringTest, ShortTextWidensExactlyAtEveryLengthAndPosition) {
+  for (std::size_t n = 0; n <= VQ::kUniStringInlineCapacity + 4; ++n) {
+    std::string ascii;
+    std::u16string expected;
+    for (std::size_t i = 0; i < n; ++i) {
+      ascii.push_back(static_cast<char>('!' + i * 7 % 94));
+      expected.push_back(static_cast<char16_t>(ascii.back()));
+    }
+    for (VQCharCode code : {VQ_CHARCODE_SYSTEM, VQ_CHARCODE_UTF8}) {
+      if (code == VQ_CHARCODE_SYSTEM && !kSystemIsUtf8) continue;
+      EXPECT_EQ(UnitsOf(UniString(ascii.c_str(), code)), Units(expected)) << n;
+      for (std::size_t at = 0; at + 2 <= n; ++at) {
+        // Two bytes of the text replaced by U+00E9: one unit fewer, the rest as they were.
+        std::string text = ascii;
+        text.replace(at, 2, "\xC3\xA9");
+        std::u16string units = expected;
+        units.replace(at, 2, u"\u00e9");
+        EXPECT_EQ(UnitsOf(UniString(text.c_str(), code)), Units(units)) << n << " at " << at;
+      }
+    }
+  }
+}
+
 TEST_F(UniStringTest, EveryByteStringConvertsWithoutCrashing) {
   // All two-byte strings, each repeated past the inline buffer: exercises every lead and
   // continuation combination on both storage paths.

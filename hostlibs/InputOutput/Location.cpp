@@ -98,8 +98,18 @@ int LocationRep::GetLastLocalName(Name* name) const {
   if (!usable_) return kLocationUnusable;
   if (!HasComponents()) return kLocationNoComponent;
   const std::uint32_t start = LastComponentStart();
-  VQ::UniString last = VQ::UniStringFromUnits(path_.GetData() + start, path_.GetLength() - start);
-  name->text = std::move(last);
+  const std::uint32_t count = path_.GetLength() - start;
+  // Written straight into the name's text, as a copy-assignment would: its room is kept
+  // when the component fits, and a new block is had before anything changes.
+  VQ::Detail::UniStringRep& text = VQ::Detail::Rep(name->text);
+  if (count > text.capacity_) {
+    unsigned short* const block = VQ::Detail::AllocateUnits(count);
+    if (text.capacity_ > VQ::Detail::kInlineCapacity) VQ::MemoryManager::Free(text.heap_);
+    text.heap_ = block;
+    text.capacity_ = count;
+  }
+  VQ::Detail::CopyUnits(text.MutableData(), path_.GetData() + start, count);
+  text.length_ = count;
   return kLocationDone;
 }
 

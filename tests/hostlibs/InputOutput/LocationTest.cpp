@@ -397,6 +397,47 @@ TEST(LocationAllocationTest, ParsingAndReadingTheLastNameFailCleanly) {
   }
 }
 
+// The last name is written into the name's own text: whatever the name held before
+// (inline or in a block, shorter or longer), it ends up holding exactly the component.
+TEST(LocationTest, LastLocalNameReplacesWhateverTheNameHeld) {
+  const std::string shortComponent = "Impl.cpp";
+  const std::string longComponent(40, 'c');  // more than a string keeps inside
+  const std::string previous[] = {"", "x", std::string(20, 'p'), std::string(60, 'p')};
+  for (const std::string& component : {shortComponent, longComponent}) {
+    const IO::Location location(("C:\\ODA\\" + component).c_str());
+    for (const std::string& held : previous) {
+      SCOPED_TRACE(component + " over " + held);
+      IO::Name name(held.c_str());
+      ASSERT_EQ(location.GetLastLocalName(&name), 0);
+      EXPECT_EQ(Utf8(name.text), component);
+      // Read again into the name it has just filled.
+      ASSERT_EQ(location.GetLastLocalName(&name), 0);
+      EXPECT_EQ(Utf8(name.text), component);
+    }
+  }
+}
+
+TEST(LocationAllocationTest, AFailedLastLocalNameLeavesTheNameAsItWas) {
+  const std::string component(40, 'c');
+  const IO::Location location(("C:\\ODA\\" + component).c_str());
+  for (const bool persistent : {false, true}) {
+    IO::Name name("short");
+    const std::size_t failures = HostTests::SweepAllocationFailures(
+        persistent,
+        [&] {
+          IO::Name work(name);
+          try {
+            ASSERT_EQ(location.GetLastLocalName(&work), 0);
+          } catch (const VQ::OutOfMemoryException&) {
+            EXPECT_EQ(Utf8(work.text), "short");
+            throw;
+          }
+          EXPECT_EQ(Utf8(work.text), component);
+        });
+    EXPECT_GT(failures, 0u);
+  }
+}
+
 TEST(LocationAllocationTest, FailedOperationsLeaveTheLocationAsItWas) {
   const std::string before = Native("C:/ODA/Drawing/Source/Database/Managers/Tracking/"
                                     "BmElemSetTrackingImpl.cpp");

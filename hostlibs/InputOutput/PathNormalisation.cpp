@@ -1,5 +1,7 @@
 #include "PathNormalisation.hpp"
 
+#include <cstring>
+
 namespace IO {
 namespace {
 
@@ -18,6 +20,15 @@ template <class Unit>
 bool IsAsciiLetter(Unit unit) noexcept {
   const unsigned short u = UnitOf(unit);
   return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+}
+
+// The top bit of each 16-bit lane of word that holds kInternalSeparator, and no other
+// bit. Exact per lane: a lane's sum below stays under 0x10000, so nothing carries over.
+inline std::uint64_t SeparatorLanes(std::uint64_t word) noexcept {
+  constexpr std::uint64_t kLow = 0x7FFF7FFF7FFF7FFFull;
+  constexpr std::uint64_t kSeparators = 0x0001000100010001ull * kInternalSeparator;
+  const std::uint64_t x = word ^ kSeparators;
+  return ~(((x & kLow) + kLow) | x) & ~kLow;
 }
 
 // Appends units to a buffer sized by the caller, which never overruns: the normalised
@@ -112,8 +123,11 @@ void ParseRoot(Input<Unit>& in, Output& out) noexcept {
 // differs from it by no more than the spelling of its separators. Seen as "/" + rest +
 // "/", it differs when it holds "//" (an empty component, or a separator at its end) or
 // "/./" (a "." component). *bits gets all units or-ed together, from which narrow text
-// tells whether it is ASCII. One pass, whose loop over the inside is branch-free, so the
-// compiler vectorises it.
+// tells whether it is ASCII. One pass; the inside is read in blocks of a fixed number
+// of units, each lane folded into its own flags without branches, so that the compiler
+// turns a block into vector instructions. The last block overlaps the one before rather
+// than leaving a remainder to go unit by unit: a unit seen twice gives the same flags
+// and the same copy.
 template <class Unit>
 bool CopyIfNormal(const Unit* rest, std::uint32_t count, unsigned short* out, Unit* bits) noexcept {
   *bits = 0;
@@ -140,10 +154,62 @@ bool CopyIfNormal(const Unit* rest, std::uint32_t count, unsigned short* out, Un
     all = static_cast<Unit>(all | rest[1]);
     copy(1);
   }
-  for (std::uint32_t i = 2; i < count; ++i) {
-    irregular = static_cast<Unit>(irregular | (separator(i) & (separator(i - 1) | (dot(i - 1) & separator(i - 2)))));
-    all = static_cast<Unit>(all | rest[i]);
-    copy(i);
+  // What a unit at i >= 2 adds to irregular.
+  const auto inside = [separator, dot](std::uint32_t i) -> Unit {
+    return static_cast<Unit>(separator(i) & (separator(i - 1) | (dot(i - 1) & separator(i - 2))));
+  };
+  constexpr std::uint32_t kBlock = 16;
+  if (count >= 2 + kBlock) {
+    // Per lane, all ones where the lane saw an irregularity, and the or of its units.
+    Unit laneIrregular[kBlock] = {};
+    Unit laneAll[kBlock] = {};
+    const auto block = [rest, out, &laneIrregular, &laneAll](std::uint32_t first) {
+      // Read into the block's own copy first: out may alias narrow text as far as the
+      // compiler knows, which would keep it from reading a block's units at once.
+      Unit in[kBlock + 2];
+      std::memcpy(in, rest + first - 2, sizeof in);
+      const auto isSeparator = [](Unit unit) -> Unit {
+        return static_cast<Unit>(-static_cast<int>((unit == static_cast<Unit>('/')) |
+                                                   (unit == static_cast<Unit>('\\'))));
+      };
+      unsigned short copied[kBlock];
+      for (std::uint32_t j = 0; j < kBlock; ++j) {
+        const Unit unit = in[j + 2];
+        const Unit dotBefore = static_cast<Unit>(-static_cast<int>(in[j + 1] == static_cast<Unit>('.')));
+        laneIrregular[j] = static_cast<Unit>(
+            laneIrregular[j] | (isSeparator(unit) & (isSeparator(in[j + 1]) | (dotBefore & isSeparator(in[j])))));
+        laneAll[j] = static_cast<Unit>(laneAll[j] | unit);
+        // '\\' ^ ('\\' ^ '/') is '/'; any other unit is kept.
+        const Unit backslash = static_cast<Unit>(-static_cast<int>(unit == static_cast<Unit>('\\')));
+        const Unit flip = static_cast<Unit>('\\' ^ kInternalSeparator);
+        copied[j] = UnitOf(static_cast<Unit>(unit ^ (backslash & flip)));
+      }
+      std::memcpy(out + first, copied, sizeof copied);
+    };
+    std::uint32_t first = 2;
+    for (; count - first > kBlock; first += kBlock) block(first);
+    block(count - kBlock);
+    // The lanes folded, a 64-bit word at a time.
+    constexpr std::size_t kWords = kBlock * sizeof(Unit) / sizeof(std::uint64_t);
+    std::uint64_t irregularWords[kWords];
+    std::uint64_t allWords[kWords];
+    std::memcpy(irregularWords, laneIrregular, sizeof laneIrregular);
+    std::memcpy(allWords, laneAll, sizeof laneAll);
+    std::uint64_t irregularOr = 0;
+    std::uint64_t allOr = 0;
+    for (std::size_t w = 0; w < kWords; ++w) {
+      irregularOr |= irregularWords[w];
+      allOr |= allWords[w];
+    }
+    for (std::size_t shift = 32; shift >= 8 * sizeof(Unit); shift /= 2) allOr |= allOr >> shift;
+    if (irregularOr != 0) irregular = 1;
+    all = static_cast<Unit>(all | static_cast<Unit>(allOr));
+  } else {
+    for (std::uint32_t i = 2; i < count; ++i) {
+      irregular = static_cast<Unit>(irregular | inside(i));
+      all = static_cast<Unit>(all | rest[i]);
+      copy(i);
+    }
   }
   *bits = all;
   return irregular == 0;
@@ -200,15 +266,13 @@ std::uint32_t NormaliseNarrowPath(const char* text, std::uint32_t length, unsign
 
 std::uint32_t ComponentStartBefore(const unsigned short* units, std::uint32_t from,
                                    std::uint32_t end) noexcept {
-  // Eight units at a time while none of them is a separator; the group that holds one is
-  // searched unit by unit below. The test of a group has a fixed count and no early exit,
-  // so the compiler unrolls it into compares without branches.
+  // Eight units at a time while none of them is a separator, four to a 64-bit word; the
+  // group that holds one is searched unit by unit below.
   constexpr std::uint32_t kGroup = 8;
   while (end - from >= kGroup) {
-    const unsigned short* const group = units + end - kGroup;
-    unsigned found = 0;
-    for (std::uint32_t i = 0; i < kGroup; ++i) found |= group[i] == kInternalSeparator ? 1u : 0u;
-    if (found != 0) break;
+    std::uint64_t words[2];
+    std::memcpy(words, units + end - kGroup, sizeof words);
+    if ((SeparatorLanes(words[0]) | SeparatorLanes(words[1])) != 0) break;
     end -= kGroup;
   }
   while (end > from && units[end - 1] != kInternalSeparator) --end;

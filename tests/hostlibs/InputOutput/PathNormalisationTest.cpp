@@ -124,4 +124,20 @@ TEST(PathNormalisationTest, IrregularFormsAreFoundAtEveryPlace) {
   }
 }
 
+// A character outside ASCII at each place of an otherwise regular path: the parser then
+// converts the whole text instead, whichever block or lane the character falls in.
+TEST(PathNormalisationTest, NonAsciiIsFoundAtEveryPlace) {
+  for (const std::size_t length : {17u, 18u, 19u, 34u, 35u, 50u, 66u}) {
+    std::string regular;
+    for (std::size_t i = 0; i < length; ++i) regular += i % 8 == 3 ? '/' : i % 8 == 7 ? '\\' : 'n';
+    regular.back() = 'n';
+    for (std::size_t at = 0; at < length; ++at) {
+      if (regular[at] != 'n') continue;
+      std::string rest = regular;
+      rest.replace(at, 1, "\xc3\xa9");
+      if (!MatchesModel(kRoots[3], rest)) return;
+    }
+  }
+}
+
 }  // namespace

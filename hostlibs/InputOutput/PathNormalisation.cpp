@@ -164,10 +164,9 @@ bool CopyIfNormal(const Unit* rest, std::uint32_t count, unsigned short* out, Un
     Unit laneIrregular[kBlock] = {};
     Unit laneAll[kBlock] = {};
     const auto block = [rest, out, &laneIrregular, &laneAll](std::uint32_t first) {
-      // Read into the block's own copy first: out may alias narrow text as far as the
-      // compiler knows, which would keep it from reading a block's units at once.
-      Unit in[kBlock + 2];
-      std::memcpy(in, rest + first - 2, sizeof in);
+      // Written to out only once the whole block is read: out may alias narrow text as
+      // far as the compiler knows, which would keep it from reading the block at once.
+      const Unit* const in = rest + first - 2;
       const auto isSeparator = [](Unit unit) -> Unit {
         return static_cast<Unit>(-static_cast<int>((unit == static_cast<Unit>('/')) |
                                                    (unit == static_cast<Unit>('\\'))));

@@ -71,16 +71,7 @@ inline void ResetControlSurfaces() {
   SUTesting::ResetVersionFileReadCount();
 }
 
-// Every entry below `root`, as paths relative to it ('/'-separated).
-inline std::set<std::string> ListTree(const fs::path& root) {
-  std::set<std::string> entries;
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
-       it.increment(error)) {
-    entries.insert(it->path().lexically_relative(root).generic_string());
-  }
-  return entries;
-}
+using HostTests::ListTree;
 
 class BugReportTest : public ::testing::Test {
 protected:

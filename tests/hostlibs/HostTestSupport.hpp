@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -99,5 +100,16 @@ private:
   std::string name_;
   std::optional<std::string> previous_;
 };
+
+// Every entry below `root`, as paths relative to it ('/'-separated).
+inline std::set<std::string> ListTree(const std::filesystem::path& root) {
+  std::set<std::string> entries;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(root, error), end;
+       !error && it != end; it.increment(error)) {
+    entries.insert(it->path().lexically_relative(root).generic_string());
+  }
+  return entries;
+}
 
 }  // namespace HostTests

@@ -50,16 +50,7 @@ TEST(FileSystemTest, OverridesNameBothSpecialLocations) {
 
 namespace fs = std::filesystem;
 
-// Every entry below `root`, as paths relative to it.
-std::set<std::string> ListTree(const fs::path& root) {
-  std::set<std::string> entries;
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
-       it.increment(error)) {
-    entries.insert(it->path().lexically_relative(root).generic_string());
-  }
-  return entries;
-}
+using HostTests::ListTree;
 
 // What a caller gets from a special location that names no single place: a failure, an
 // unusable location, no path, and a folder on it that is never usable and never made.

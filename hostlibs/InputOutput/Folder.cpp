@@ -54,7 +54,7 @@ std::int32_t Open(const Location& at, Folder::OnNotFound onNotFound) {
   // place its caller meant.
   if (HasParentReference(location.path_.GetData(), location.path_.GetLength())) return kFolderParentReference;
 
-  const VQ::UniString path = location.GetPathText();
+  const VQ::UniString path = GetPathText(at);
   const Platform::Entry entry = Platform::Probe(path);
   if (entry == Platform::Entry::Missing) {
     if (onNotFound != Folder::Create) return kFolderNotFound;
@@ -66,16 +66,9 @@ std::int32_t Open(const Location& at, Folder::OnNotFound onNotFound) {
   return Platform::IsWritableFolder(path) ? kFolderUsable : kFolderNotWritable;
 }
 
-// What a Folder holds in its storage: its location.
-Location& LocationOf(unsigned char* storage) noexcept {
-  return *reinterpret_cast<Location*>(storage);
-}
-const Location& LocationOf(const unsigned char* storage) noexcept {
-  return *reinterpret_cast<const Location*>(storage);
-}
-
 }  // namespace
 
+// What a Folder holds in its storage: its location.
 Folder::Folder(const Location& location, OnNotFound onNotFound) : status(kFolderUnusableLocation) {
   const Location* const held = new (storage_) Location(location);
   try {
@@ -88,8 +81,8 @@ Folder::Folder(const Location& location, OnNotFound onNotFound) : status(kFolder
   }
 }
 
-Folder::~Folder() { LocationOf(storage_).~Location(); }
+Folder::~Folder() { reinterpret_cast<Location*>(storage_)->~Location(); }
 
-Location Folder::GetLocation() const { return LocationOf(storage_); }
+Location Folder::GetLocation() const { return *reinterpret_cast<const Location*>(storage_); }
 
 }  // namespace IO

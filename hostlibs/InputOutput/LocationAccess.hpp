@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "UniStringAccess.hpp"
 #include "host/InputOutput.hpp"
@@ -63,21 +64,14 @@ private:
 // holds no text.
 struct LocationRep {
   LocationRep() noexcept : path_(), rootLength_(0), usable_(true) {}
-  explicit LocationRep(const char* path);
   LocationRep(const LocationRep& other) = default;
   LocationRep& operator=(const LocationRep& other) = default;
   // Both leave other an empty usable location.
-  LocationRep(LocationRep&& other) noexcept;
+  LocationRep(LocationRep&& other) noexcept : LocationRep() { *this = std::move(other); }
   LocationRep& operator=(LocationRep&& other) noexcept;
 
-  int AppendToLocal(const Name& name);
-  int DeleteLastLocalName();
-  int GetLastLocalName(Name* name) const;
-  int ToPath(CString<256>* buffer, VQCharCode code) const;
-  VQ::UniString GetPathText() const;
-  std::uint32_t GetComponentCount() const noexcept;
-
-  // Replaces the content with the parsed form of a UTF-16 path text.
+  // Replaces the content with the parsed form of a UTF-16 path text; a failure leaves
+  // the location as it was.
   void AssignPathText(const VQ::UniString& text);
   void MakeUnusable() noexcept;
   bool HasComponents() const noexcept { return path_.GetLength() > rootLength_; }

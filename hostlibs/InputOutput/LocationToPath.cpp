@@ -1,7 +1,7 @@
+#include <algorithm>
 #include <cstring>
 
 #include "InputOutputCodes.hpp"
-#include "ManagedArray.hpp"
 #include "PathNormalisation.hpp"
 #include "Platform.hpp"
 #include "InputOutputHooks.hpp"
@@ -47,29 +47,27 @@ int WritePath(const VQ::UniString& pathText, bool usable, CString<256>* buffer, 
 
 }  // namespace
 
-VQ::UniString Detail::LocationRep::GetPathText() const {
-  if (!usable_) return VQ::UniString();
-  if (Platform::kSeparator == kInternalSeparator) {
-    return VQ::UniStringFromUnits(path_.GetData(), path_.GetLength());
+VQ::UniString GetPathText(const Location& location) {
+  const Detail::LocationRep& rep = Detail::Rep(location);
+  if (!rep.usable_) return VQ::UniString();
+  VQ::UniString text = VQ::UniStringFromUnits(rep.path_.GetData(), rep.path_.GetLength());
+  if (Platform::kSeparator != kInternalSeparator) {
+    unsigned short* const units = VQ::Detail::Rep(text).MutableData();
+    std::replace(units, units + VQ::GetLength(text), kInternalSeparator, Platform::kSeparator);
   }
-  const std::uint32_t length = path_.GetLength();
-  ManagedArray<unsigned short> units(length);
-  const unsigned short* source = path_.GetData();
-  for (std::uint32_t i = 0; i < length; ++i) {
-    units.Get()[i] = source[i] == kInternalSeparator ? Platform::kSeparator : source[i];
-  }
-  return VQ::UniStringFromUnits(units.Get(), length);
+  return text;
 }
 
-int Detail::LocationRep::ToPath(CString<256>* buffer, VQCharCode code) const {
+int Location::ToPath(CString<256>* buffer, VQCharCode code) const {
   IOTesting::ToPathOutcome forced;
   const bool isForced = Hooks::EnterToPath(&forced);
   if (buffer == nullptr) return kToPathNoBuffer;
-  if (!isForced) return WritePath(GetPathText(), usable_, buffer, code, false);
+  const bool usable = Detail::Rep(*this).usable_;
+  if (!isForced) return WritePath(GetPathText(*this), usable, buffer, code, false);
 
   if (forced.writePath) {
-    const VQ::UniString text = GetPathText();
-    if (WritePath(text, usable_, buffer, code, forced.heapBlock) != kToPathWritten &&
+    const VQ::UniString text = GetPathText(*this);
+    if (WritePath(text, usable, buffer, code, forced.heapBlock) != kToPathWritten &&
         forced.heapBlock) {
       // The caller asked for a heap block whatever the location: an empty one.
       char* block = static_cast<char*>(

@@ -1,8 +1,5 @@
-#include <utility>
-
 #include "InputOutputCodes.hpp"
 #include "Platform.hpp"
-#include "InputOutputHooks.hpp"
 #include "LocationAccess.hpp"
 #include "host/InputOutput.hpp"
 
@@ -12,7 +9,6 @@ namespace IO {
 FileSystem fileSystem;
 
 int FileSystem::GetSpecialLocation(SpecLocId id, Location* location) const {
-  Hooks::EnterSpecialLocation();
   if (location == nullptr) return kSpecialNoOutput;
 
   const char* overrideName = nullptr;
@@ -35,17 +31,11 @@ int FileSystem::GetSpecialLocation(SpecLocId id, Location* location) const {
   // files it reads) would land wherever the process happens to run. A relative path
   // would do the same, and one whose text does not spell the system's path exactly
   // would land beside it: both are unusable too, and nothing is tried in their place.
-  if (source == Platform::Source::Missing) {
+  if (source != Platform::Source::Found || !Platform::IsAbsolutePath(text)) {
     Detail::Rep(*location).MakeUnusable();
-    return kSpecialUnavailable;
+    return source == Platform::Source::Missing ? kSpecialUnavailable : kSpecialUnusablePath;
   }
-  if (source == Platform::Source::Undecodable || !Platform::IsAbsolutePath(text)) {
-    Detail::Rep(*location).MakeUnusable();
-    return kSpecialUnusablePath;
-  }
-  Location result;
-  Detail::Rep(result).AssignPathText(text);
-  *location = std::move(result);
+  Detail::Rep(*location).AssignPathText(text);
   return kSpecialFound;
 }
 

@@ -12,7 +12,6 @@ namespace Hooks {
 bool EnterToPath(IOTesting::ToPathOutcome* outcome) noexcept;
 // Counts the folder; true with *status filled when its status is forced.
 bool EnterFolder(std::int32_t* status) noexcept;
-void EnterSpecialLocation() noexcept;
 
 }  // namespace Hooks
 }  // namespace IO

@@ -11,7 +11,6 @@ HostLibs::Forcing<IOTesting::ToPathOutcome> toPathForcing;
 HostLibs::Forcing<std::int32_t> folderForcing;
 std::atomic<std::size_t> toPathCalls{0};
 std::atomic<std::size_t> folders{0};
-std::atomic<std::size_t> specialLocationCalls{0};
 
 }  // namespace
 
@@ -28,11 +27,9 @@ void ClearForcedFolderStatus() noexcept { folderForcing.Clear(); }
 
 std::size_t ToPathCallCount() noexcept { return toPathCalls.load(); }
 std::size_t FolderCount() noexcept { return folders.load(); }
-std::size_t SpecialLocationCallCount() noexcept { return specialLocationCalls.load(); }
 void ResetCounts() noexcept {
   toPathCalls.store(0);
   folders.store(0);
-  specialLocationCalls.store(0);
 }
 
 }  // namespace IOTesting
@@ -47,9 +44,6 @@ bool EnterToPath(IOTesting::ToPathOutcome* outcome) noexcept {
 bool EnterFolder(std::int32_t* status) noexcept {
   folders.fetch_add(1, std::memory_order_relaxed);
   return folderForcing.Take(status);
-}
-void EnterSpecialLocation() noexcept {
-  specialLocationCalls.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace Hooks

@@ -34,9 +34,7 @@ IO_API void ClearForcedFolderStatus() noexcept;
 IO_API std::size_t ToPathCallCount() noexcept;
 // IO::Folder objects constructed since the last reset.
 IO_API std::size_t FolderCount() noexcept;
-// Calls of IO::FileSystem::GetSpecialLocation since the last reset.
-IO_API std::size_t SpecialLocationCallCount() noexcept;
-// Sets the three counts to zero.
+// Sets both counts to zero.
 IO_API void ResetCounts() noexcept;
 
 }  // namespace IOTesting

@@ -1,8 +1,11 @@
 // The file-system seam on Windows. Paths reach the system as UTF-16 through the wide
 // ("W") functions, so that no character is lost to the ANSI code page.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
+#include <memory>
 
 #include <windows.h>
 
@@ -23,19 +26,14 @@ static_assert(sizeof(wchar_t) == sizeof(unsigned short), "UTF-16 wchar_t");
 // A zero-terminated copy of a text for the wide functions.
 class WideText {
 public:
-  explicit WideText(const VQ::UniString& text) : WideText(VQ::GetData(text), VQ::GetLength(text)) {}
-  WideText(const unsigned short* units, std::uint32_t length)
-      : units_(static_cast<std::size_t>(length) + 1), length_(length) {
+  explicit WideText(const VQ::UniString& text) : units_(std::size_t{VQ::GetLength(text)} + 1) {
     // Zero-filled: the terminator is in place.
-    for (std::uint32_t i = 0; i < length; ++i) units_.Get()[i] = units[i];
+    std::copy_n(VQ::GetData(text), VQ::GetLength(text), units_.Get());
   }
-  const wchar_t* Get() const noexcept { return reinterpret_cast<const wchar_t*>(units_.Get()); }
-  const unsigned short* Units() const noexcept { return units_.Get(); }
-  std::uint32_t Length() const noexcept { return length_; }
+  wchar_t* Get() noexcept { return reinterpret_cast<wchar_t*>(units_.Get()); }
 
 private:
   ManagedArray<unsigned short> units_;
-  std::uint32_t length_;
 };
 
 bool IsNotFound(DWORD error) noexcept {
@@ -43,15 +41,16 @@ bool IsNotFound(DWORD error) noexcept {
 }
 
 // After ERROR_PATH_NOT_FOUND: Windows says the same whether a parent is missing or is a
-// file. The nearest parent that exists tells which.
-Entry ClassifyMissingParent(const WideText& path) {
-  std::uint32_t end = path.Length();
+// file. The nearest parent that exists tells which. Each parent is the path cut short
+// at one of its separators, in place.
+Entry ClassifyMissingParent(wchar_t* path, std::uint32_t length) {
+  std::uint32_t end = length;
   while (end > 0) {
     --end;
-    if (path.Units()[end] != kSeparator) continue;
+    if (path[end] != kSeparator) continue;
     if (end == 0) break;
-    const WideText parent(path.Units(), end);
-    const DWORD attributes = ::GetFileAttributesW(parent.Get());
+    path[end] = L'\0';
+    const DWORD attributes = ::GetFileAttributesW(path);
     if (attributes != INVALID_FILE_ATTRIBUTES) {
       return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Entry::Missing : Entry::Other;
     }
@@ -62,74 +61,48 @@ Entry ClassifyMissingParent(const WideText& path) {
   return Entry::Missing;
 }
 
-// Frees what the security functions hand out with LocalAlloc.
-class LocalBlock {
-public:
-  LocalBlock() noexcept = default;
-  LocalBlock(const LocalBlock&) = delete;
-  LocalBlock& operator=(const LocalBlock&) = delete;
-  ~LocalBlock() {
-    if (block_ != nullptr) ::LocalFree(block_);
-  }
-  void** Out() noexcept { return &block_; }
-  void* Get() const noexcept { return block_; }
-
-private:
-  void* block_ = nullptr;
-};
-
-class Handle {
-public:
-  explicit Handle(HANDLE handle) noexcept : handle_(handle) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-  }
-  HANDLE Get() const noexcept { return handle_; }
-
-private:
-  HANDLE handle_;
-};
+// What the security functions hand out with LocalAlloc.
+using LocalBlock = std::unique_ptr<void, decltype(&::LocalFree)>;
 
 // The user the process acts as (the thread's token when it impersonates), as SDDL text.
-bool CurrentUserSid(LocalBlock* sidText) {
+LocalBlock CurrentUserSid() {
   HANDLE raw = nullptr;
   if (!::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, &raw) &&
       !::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) {
-    return false;
+    return LocalBlock(nullptr, &::LocalFree);
   }
-  const Handle token(raw);
+  const std::unique_ptr<void, decltype(&::CloseHandle)> token(raw, &::CloseHandle);
   DWORD size = 0;
-  ::GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
-  if (size == 0) return false;
-  ManagedArray<unsigned char> buffer(size);
-  if (!::GetTokenInformation(token.Get(), TokenUser, buffer.Get(), size, &size)) return false;
-  const auto* const user = reinterpret_cast<const TOKEN_USER*>(buffer.Get());
-  return ::ConvertSidToStringSidW(user->User.Sid, reinterpret_cast<LPWSTR*>(sidText->Out())) !=
-         FALSE;
+  ::GetTokenInformation(raw, TokenUser, nullptr, 0, &size);
+  wchar_t* sidText = nullptr;
+  if (size != 0) {
+    ManagedArray<unsigned char> buffer(size);
+    const auto* const user = reinterpret_cast<const TOKEN_USER*>(buffer.Get());
+    if (!::GetTokenInformation(raw, TokenUser, buffer.Get(), size, &size) ||
+        !::ConvertSidToStringSidW(user->User.Sid, &sidText)) {
+      sidText = nullptr;
+    }
+  }
+  return LocalBlock(sidText, &::LocalFree);
 }
 
 // A protected DACL with one entry: full control for the current user, inherited by
 // everything made inside. Nothing comes from the parent, so the folder is never wider
 // than owner-only (the counterpart of mode 0700).
-bool OwnerOnlyDescriptor(LocalBlock* descriptor) {
-  LocalBlock sid;
-  if (!CurrentUserSid(&sid)) return false;
-  static const wchar_t kPrefix[] = L"D:P(A;OICI;FA;;;";
-  const wchar_t* const sidText = static_cast<const wchar_t*>(sid.Get());
-  const std::size_t prefixLength = sizeof kPrefix / sizeof kPrefix[0] - 1;
-  const std::size_t sidLength = std::wcslen(sidText);
-  ManagedArray<wchar_t> sddl(prefixLength + sidLength + 2);
-  std::wmemcpy(sddl.Get(), kPrefix, prefixLength);
-  std::wmemcpy(sddl.Get() + prefixLength, sidText, sidLength);
-  sddl.Get()[prefixLength + sidLength] = L')';
-  return ::ConvertStringSecurityDescriptorToSecurityDescriptorW(
-             sddl.Get(), SDDL_REVISION_1, descriptor->Out(), nullptr) != FALSE;
-}
-
-VQ::UniString FromWide(const unsigned short* units, std::size_t length) {
-  return VQ::UniStringFromUnits(units, static_cast<std::uint32_t>(length));
+LocalBlock OwnerOnlyDescriptor() {
+  void* descriptor = nullptr;
+  const LocalBlock sid = CurrentUserSid();
+  if (sid != nullptr) {
+    const wchar_t* const sidText = static_cast<const wchar_t*>(sid.get());
+    const std::size_t size = std::wcslen(sidText) + 32;
+    ManagedArray<wchar_t> sddl(size);
+    if (std::swprintf(sddl.Get(), size, L"D:P(A;OICI;FA;;;%ls)", sidText) <= 0 ||
+        !::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.Get(), SDDL_REVISION_1,
+                                                                &descriptor, nullptr)) {
+      descriptor = nullptr;
+    }
+  }
+  return LocalBlock(descriptor, &::LocalFree);
 }
 
 bool IsHighSurrogate(unsigned short unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -146,7 +119,7 @@ Source FromSystem(const unsigned short* units, std::size_t length, VQ::UniString
       return Source::Undecodable;
     }
   }
-  *text = FromWide(units, length);
+  *text = VQ::UniStringFromUnits(units, static_cast<std::uint32_t>(length));
   return Source::Found;
 }
 
@@ -180,14 +153,14 @@ bool IsDeviceName(const unsigned short* units, std::uint32_t length) noexcept {
 }  // namespace
 
 Entry Probe(const VQ::UniString& path) {
-  const WideText wide(path);
+  WideText wide(path);
   const DWORD attributes = ::GetFileAttributesW(wide.Get());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Entry::Directory : Entry::Other;
   }
   switch (::GetLastError()) {
     case ERROR_FILE_NOT_FOUND: return Entry::Missing;
-    case ERROR_PATH_NOT_FOUND: return ClassifyMissingParent(wide);
+    case ERROR_PATH_NOT_FOUND: return ClassifyMissingParent(wide.Get(), VQ::GetLength(path));
     case ERROR_DIRECTORY: return Entry::Other;
     case ERROR_ACCESS_DENIED: return Entry::AccessDenied;
     default: return Entry::Error;
@@ -195,15 +168,12 @@ Entry Probe(const VQ::UniString& path) {
 }
 
 Creation CreateFolder(const VQ::UniString& path) {
-  const WideText wide(path);
+  WideText wide(path);
   // Without the descriptor nothing is created: a folder must not silently get the
   // parent's wider permissions.
-  LocalBlock descriptor;
-  if (!OwnerOnlyDescriptor(&descriptor)) return Creation::Failed;
-  SECURITY_ATTRIBUTES attributes{};
-  attributes.nLength = sizeof attributes;
-  attributes.lpSecurityDescriptor = descriptor.Get();
-  attributes.bInheritHandle = FALSE;
+  const LocalBlock descriptor = OwnerOnlyDescriptor();
+  if (descriptor == nullptr) return Creation::Failed;
+  SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor.get(), FALSE};
   if (::CreateDirectoryW(wide.Get(), &attributes)) return Creation::Created;
   return ::GetLastError() == ERROR_ALREADY_EXISTS ? Creation::AlreadyExists : Creation::Failed;
 }
@@ -220,23 +190,19 @@ bool IsWritableFolder(const VQ::UniString& path) {
         static_cast<unsigned long>(::GetCurrentProcessId()),
         static_cast<unsigned long>(::GetCurrentThreadId()), counter.fetch_add(1) + 1);
     if (length <= 0) return false;
-    const std::uint32_t folderLength = VQ::GetLength(path);
-    ManagedArray<unsigned short> probe(static_cast<std::size_t>(folderLength) +
-                                       static_cast<std::size_t>(length) + 1);
-    const unsigned short* units = VQ::GetData(path);
     // A folder given with a trailing separator (a root) gets no second one.
-    std::uint32_t at = folderLength;
-    if (at > 0 && units[at - 1] == kSeparator) --at;
-    for (std::uint32_t i = 0; i < at; ++i) probe.Get()[i] = units[i];
-    for (int i = 0; i < length; ++i) {
-      probe.Get()[at + static_cast<std::uint32_t>(i)] = static_cast<unsigned short>(name[i]);
+    std::uint32_t at = VQ::GetLength(path);
+    if (at > 0 && VQ::GetData(path)[at - 1] == kSeparator) --at;
+    ManagedArray<unsigned short> probe(std::size_t{at} + static_cast<std::size_t>(length) + 1);
+    std::copy_n(VQ::GetData(path), at, probe.Get());
+    std::copy_n(name, length, probe.Get() + at);
+    const HANDLE file = ::CreateFileW(
+        reinterpret_cast<const wchar_t*>(probe.Get()), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(file);
+      return true;
     }
-    const Handle file(::CreateFileW(reinterpret_cast<const wchar_t*>(probe.Get()), GENERIC_WRITE, 0,
-                                    nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN |
-                                        FILE_FLAG_DELETE_ON_CLOSE,
-                                    nullptr));
-    if (file.Get() != INVALID_HANDLE_VALUE) return true;
     if (::GetLastError() != ERROR_FILE_EXISTS) return false;
   }
   return false;
@@ -256,35 +222,20 @@ Source ExecutablePath(VQ::UniString* path) {
 }
 
 Source UserDataFolder(VQ::UniString* path) {
-  PWSTR folder = nullptr;
-  const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder);
-  if (FAILED(result) || folder == nullptr) {
-    ::CoTaskMemFree(folder);
-    return Source::Missing;
-  }
-  const std::size_t length = std::wcslen(folder);
-  Source source = Source::Missing;
-  try {
-    ManagedArray<unsigned short> units(length);
-    for (std::size_t i = 0; i < length; ++i) units.Get()[i] = static_cast<unsigned short>(folder[i]);
-    source = FromSystem(units.Get(), length, path);
-  } catch (...) {
-    ::CoTaskMemFree(folder);
-    throw;
-  }
-  ::CoTaskMemFree(folder);
-  return source;
+  PWSTR raw = nullptr;
+  const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &raw);
+  // Given back however the call went, and also when the copy throws.
+  const std::unique_ptr<wchar_t, decltype(&::CoTaskMemFree)> folder(raw, &::CoTaskMemFree);
+  if (FAILED(result) || raw == nullptr) return Source::Missing;
+  return FromSystem(reinterpret_cast<const unsigned short*>(raw), std::wcslen(raw), path);
 }
 
 Source EnvironmentText(const char* name, VQ::UniString* value) {
   // The name is ASCII; the value is read as UTF-16, whatever the ANSI code page holds.
-  wchar_t wideName[64];
-  std::size_t length = 0;
-  for (; name[length] != '\0'; ++length) {
-    if (length + 1 >= sizeof wideName / sizeof wideName[0]) return Source::Missing;
-    wideName[length] = static_cast<wchar_t>(static_cast<unsigned char>(name[length]));
-  }
-  wideName[length] = L'\0';
+  wchar_t wideName[64] = {};
+  const std::size_t length = std::strlen(name);
+  if (length >= sizeof wideName / sizeof wideName[0]) return Source::Missing;
+  std::copy_n(name, length, wideName);
   DWORD capacity = 256;
   for (int attempt = 0; attempt < 4; ++attempt) {
     ManagedArray<unsigned short> buffer(capacity);

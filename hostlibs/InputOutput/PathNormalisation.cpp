@@ -50,72 +50,44 @@ private:
   std::uint32_t length_ = 0;
 };
 
+// The end of the component that starts at `at`: the next separator, or the text's end.
 template <class Unit>
-class Input {
-public:
-  Input(const Unit* units, std::uint32_t length) noexcept : units_(units), length_(length) {}
-  bool AtEnd() const noexcept { return position_ >= length_; }
-  bool Has(std::uint32_t offset) const noexcept { return position_ + offset < length_; }
-  bool At(std::uint32_t offset, unsigned short unit) const noexcept {
-    return Has(offset) && UnitOf(units_[position_ + offset]) == unit;
-  }
-  bool SeparatorAt(std::uint32_t offset) const noexcept {
-    return Has(offset) && IsSeparator(units_[position_ + offset]);
-  }
-  bool LetterAt(std::uint32_t offset) const noexcept {
-    return Has(offset) && IsAsciiLetter(units_[position_ + offset]);
-  }
-  unsigned short Take() noexcept { return UnitOf(units_[position_++]); }
-  std::uint32_t Position() const noexcept { return position_; }
-  void SkipSeparators() noexcept {
-    while (position_ < length_ && IsSeparator(units_[position_])) ++position_;
-  }
-  // The units up to the next separator (possibly none); *count receives their number.
-  const Unit* TakeComponent(std::uint32_t* count) noexcept {
-    const std::uint32_t start = position_;
-    while (position_ < length_ && !IsSeparator(units_[position_])) ++position_;
-    *count = position_ - start;
-    return units_ + start;
-  }
+std::uint32_t ComponentEnd(const Unit* text, std::uint32_t at, std::uint32_t length) noexcept {
+  while (at < length && !IsSeparator(text[at])) ++at;
+  return at;
+}
 
-private:
-  const Unit* units_;
-  std::uint32_t length_;
-  std::uint32_t position_ = 0;
-};
-
+// Writes the root's normal form to out; returns where the text behind it starts.
 template <class Unit>
-void ParseRoot(Input<Unit>& in, Output& out) noexcept {
-  if (in.LetterAt(0) && in.At(1, ':')) {
-    out.Put(in.Take());
-    out.Put(in.Take());
-    if (in.SeparatorAt(0)) out.Put(kInternalSeparator);
-    in.SkipSeparators();
-    return;
+std::uint32_t ParseRoot(const Unit* text, std::uint32_t length, Output& out) noexcept {
+  const auto separatorAt = [text, length](std::uint32_t i) {
+    return i < length && IsSeparator(text[i]);
+  };
+  const auto skipSeparators = [separatorAt](std::uint32_t i) {
+    while (separatorAt(i)) ++i;
+    return i;
+  };
+  if (length >= 2 && IsAsciiLetter(text[0]) && UnitOf(text[1]) == ':') {
+    out.Put(text, 2);
+    if (separatorAt(2)) out.Put(kInternalSeparator);
+    return skipSeparators(2);
   }
-  if (in.SeparatorAt(0) && in.SeparatorAt(1) && in.Has(2) && !in.SeparatorAt(2)) {
+  if (separatorAt(0) && separatorAt(1) && length > 2 && !separatorAt(2)) {
     // Exactly two separators before a name: a server, then (if given) its share.
-    std::uint32_t count = 0;
-    in.SkipSeparators();
     out.Put(kInternalSeparator);
     out.Put(kInternalSeparator);
-    const Unit* server = in.TakeComponent(&count);
-    out.Put(server, count);
-    out.Put(kInternalSeparator);
-    in.SkipSeparators();
-    if (!in.AtEnd()) {
-      const Unit* share = in.TakeComponent(&count);
-      out.Put(share, count);
+    std::uint32_t at = 2;
+    for (int part = 0; part < 2 && at < length; ++part) {
+      const std::uint32_t end = ComponentEnd(text, at, length);
+      out.Put(text + at, end - at);
       out.Put(kInternalSeparator);
-      in.SkipSeparators();
+      at = skipSeparators(end);
     }
-    return;
+    return at;
   }
-  if (in.SeparatorAt(0)) {
-    // One separator, or three and more (as POSIX reads them), or separators only.
-    out.Put(kInternalSeparator);
-    in.SkipSeparators();
-  }
+  // One separator, or three and more (as POSIX reads them), or separators only.
+  if (separatorAt(0)) out.Put(kInternalSeparator);
+  return skipSeparators(0);
 }
 
 // Copies the text behind the root (which never starts with a separator) to out with
@@ -216,14 +188,15 @@ bool CopyIfNormal(const Unit* rest, std::uint32_t count, unsigned short* out, Un
 
 // The components behind the root, each behind one separator; empty and "." ones dropped.
 template <class Unit>
-std::uint32_t NormaliseComponents(Input<Unit>& in, Output& out, std::uint32_t root) noexcept {
-  while (!in.AtEnd()) {
-    in.SkipSeparators();
-    std::uint32_t count = 0;
-    const Unit* component = in.TakeComponent(&count);
-    if (count == 0 || (count == 1 && UnitOf(component[0]) == '.')) continue;
-    if (out.Length() > root) out.Put(kInternalSeparator);
-    out.Put(component, count);
+std::uint32_t NormaliseComponents(const Unit* text, std::uint32_t at, std::uint32_t length,
+                                  Output& out, std::uint32_t root) noexcept {
+  for (; at < length; ++at) {
+    const std::uint32_t end = ComponentEnd(text, at, length);
+    if (end - at > 1 || (end - at == 1 && UnitOf(text[at]) != '.')) {
+      if (out.Length() > root) out.Put(kInternalSeparator);
+      out.Put(text + at, end - at);
+    }
+    at = end;
   }
   return out.Length();
 }
@@ -232,27 +205,23 @@ std::uint32_t NormaliseComponents(Input<Unit>& in, Output& out, std::uint32_t ro
 
 std::uint32_t NormalisePath(const unsigned short* units, std::uint32_t length, unsigned short* out,
                             std::uint32_t* rootLength) noexcept {
-  Input<unsigned short> in(units, length);
   Output o(out);
-  ParseRoot(in, o);
+  const std::uint32_t start = ParseRoot(units, length, o);
   const std::uint32_t root = o.Length();
   *rootLength = root;
   // Most paths are already in normal form but for the kind of separator: copied as they
   // stand, in one pass.
-  const std::uint32_t start = in.Position();
   unsigned short bits = 0;
   if (CopyIfNormal(units + start, length - start, out + root, &bits)) return root + (length - start);
-  return NormaliseComponents(in, o, root);
+  return NormaliseComponents(units, start, length, o, root);
 }
 
 std::uint32_t NormaliseNarrowPath(const char* text, std::uint32_t length, unsigned short* out,
                                   std::uint32_t* rootLength) noexcept {
-  Input<char> in(text, length);
   Output o(out);
-  ParseRoot(in, o);
+  const std::uint32_t start = ParseRoot(text, length, o);
   const std::uint32_t root = o.Length();
   *rootLength = root;
-  const std::uint32_t start = in.Position();
   for (std::uint32_t i = 0; i < start; ++i) {
     if (static_cast<unsigned char>(text[i]) >= 0x80) return kNotAscii;
   }
@@ -260,9 +229,8 @@ std::uint32_t NormaliseNarrowPath(const char* text, std::uint32_t length, unsign
   const bool normal = CopyIfNormal(text + start, length - start, out + root, &bits);
   if (static_cast<unsigned char>(bits) >= 0x80) return kNotAscii;
   if (normal) return root + (length - start);
-  return NormaliseComponents(in, o, root);
+  return NormaliseComponents(text, start, length, o, root);
 }
-
 std::uint32_t ComponentStartBefore(const unsigned short* units, std::uint32_t from,
                                    std::uint32_t end) noexcept {
   // Eight units at a time while none of them is a separator, four to a 64-bit word; the

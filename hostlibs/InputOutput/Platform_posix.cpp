@@ -73,13 +73,11 @@ Source UserDataFolder(VQ::UniString* path) {
   // A relative XDG_DATA_HOME is invalid and ignored, as for any XDG base folder.
   const char* dataHome = std::getenv("XDG_DATA_HOME");
   if (dataHome != nullptr && dataHome[0] == '/') return Decode(dataHome, path);
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] == '\0') return Source::Missing;
-  VQ::UniString homeText;
-  const Source source = Decode(home, &homeText);
+  VQ::UniString home;
+  const Source source = EnvironmentText("HOME", &home);
   if (source != Source::Found) return source;
   const VQ::UniString suffix("/.local/share", VQ_CHARCODE_SYSTEM);
-  *path = VQ::UniString(homeText + suffix);
+  *path = VQ::UniString(home + suffix);
   return Source::Found;
 }
 

@@ -105,17 +105,15 @@ LocalBlock OwnerOnlyDescriptor() {
   return LocalBlock(descriptor, &::LocalFree);
 }
 
-bool IsHighSurrogate(unsigned short unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(unsigned short unit) noexcept { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 // Windows names may hold unpaired surrogates, which no narrow text can spell: the path
 // handed on as UTF-8 (to the bug reporter) would name another place than the folder
 // made from the units. Such a path is kept out, as POSIX keeps out undecodable bytes.
 Source FromSystem(const unsigned short* units, std::size_t length, VQ::UniString* text) {
+  // 0xD800-0xDBFF comes first in a pair, 0xDC00-0xDFFF second.
   for (std::size_t i = 0; i < length; ++i) {
-    if (IsHighSurrogate(units[i]) && i + 1 < length && IsLowSurrogate(units[i + 1])) {
+    if ((units[i] & 0xFC00) == 0xD800 && i + 1 < length && (units[i + 1] & 0xFC00) == 0xDC00) {
       ++i;
-    } else if (IsHighSurrogate(units[i]) || IsLowSurrogate(units[i])) {
+    } else if ((units[i] & 0xF800) == 0xD800) {
       return Source::Undecodable;
     }
   }
@@ -260,10 +258,8 @@ bool IsAbsolutePath(const VQ::UniString& path) noexcept {
 
 // Each of these would make the component name another file than its text says.
 bool IsReservedName(const unsigned short* units, std::uint32_t length) noexcept {
-  for (std::uint32_t i = 0; i < length; ++i) {
-    if (HasMeaningInPath(units[i])) return true;
-  }
-  return units[length - 1] == '.' || units[length - 1] == ' ' || IsDeviceName(units, length);
+  return std::any_of(units, units + length, HasMeaningInPath) || units[length - 1] == '.' ||
+         units[length - 1] == ' ' || IsDeviceName(units, length);
 }
 
 }  // namespace Platform

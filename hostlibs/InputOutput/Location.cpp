@@ -13,15 +13,6 @@
 namespace IO {
 namespace Detail {
 
-LocationRep& LocationRep::operator=(LocationRep&& other) noexcept {
-  if (this != &other) {
-    path_ = std::move(other.path_);
-    rootLength_ = std::exchange(other.rootLength_, 0);
-    usable_ = std::exchange(other.usable_, true);
-  }
-  return *this;
-}
-
 void LocationRep::AssignPathText(const VQ::UniString& text) {
   LocationText parsed;
   std::uint32_t rootLength = 0;
@@ -36,10 +27,6 @@ void LocationRep::MakeUnusable() noexcept {
   path_ = LocationText();
   rootLength_ = 0;
   usable_ = false;
-}
-
-std::uint32_t LocationRep::LastComponentStart() const noexcept {
-  return ComponentStartBefore(path_.GetData(), rootLength_, path_.GetLength());
 }
 
 }  // namespace Detail

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "PathNormalisation.hpp"
 #include "UniStringAccess.hpp"
 #include "host/InputOutput.hpp"
 
@@ -66,9 +67,14 @@ struct LocationRep {
   LocationRep() noexcept : path_(), rootLength_(0), usable_(true) {}
   LocationRep(const LocationRep& other) = default;
   LocationRep& operator=(const LocationRep& other) = default;
-  // Both leave other an empty usable location.
+  // Both leave other an empty usable location (and are safe on themselves).
   LocationRep(LocationRep&& other) noexcept : LocationRep() { *this = std::move(other); }
-  LocationRep& operator=(LocationRep&& other) noexcept;
+  LocationRep& operator=(LocationRep&& other) noexcept {
+    path_ = std::move(other.path_);
+    rootLength_ = std::exchange(other.rootLength_, 0);
+    usable_ = std::exchange(other.usable_, true);
+    return *this;
+  }
 
   // Replaces the content with the parsed form of a UTF-16 path text; a failure leaves
   // the location as it was.
@@ -76,7 +82,9 @@ struct LocationRep {
   void MakeUnusable() noexcept;
   bool HasComponents() const noexcept { return path_.GetLength() > rootLength_; }
   // Index of the last component's first unit; only meaningful with components.
-  std::uint32_t LastComponentStart() const noexcept;
+  std::uint32_t LastComponentStart() const noexcept {
+    return ComponentStartBefore(path_.GetData(), rootLength_, path_.GetLength());
+  }
 
   LocationText path_;
   std::uint32_t rootLength_;

@@ -27,9 +27,10 @@ void Store(CString<256>* buffer, const char* text, std::size_t length, char* hea
   buffer->valid = 1;
 }
 
-int WritePath(const VQ::UniString& pathText, bool usable, CString<256>* buffer, VQCharCode code,
+int WritePath(const Location& location, CString<256>* buffer, VQCharCode code,
               bool forceHeapBlock) {
-  if (!usable) return kToPathUnusableLocation;
+  if (!IsUsable(location)) return kToPathUnusableLocation;
+  const VQ::UniString pathText = GetPathText(location);
   if (VQ::IsEmpty(pathText)) return kToPathEmptyLocation;
   if (code != VQ_CHARCODE_SYSTEM && code != VQ_CHARCODE_UTF8) return kToPathUnknownCode;
 
@@ -62,18 +63,14 @@ int Location::ToPath(CString<256>* buffer, VQCharCode code) const {
   IOTesting::ToPathOutcome forced;
   const bool isForced = Hooks::EnterToPath(&forced);
   if (buffer == nullptr) return kToPathNoBuffer;
-  const bool usable = Detail::Rep(*this).usable_;
-  if (!isForced) return WritePath(GetPathText(*this), usable, buffer, code, false);
+  if (!isForced) return WritePath(*this, buffer, code, false);
 
-  if (forced.writePath) {
-    const VQ::UniString text = GetPathText(*this);
-    if (WritePath(text, usable, buffer, code, forced.heapBlock) != kToPathWritten &&
-        forced.heapBlock) {
-      // The caller asked for a heap block whatever the location: an empty one.
-      char* block = static_cast<char*>(
-          VQ::MemoryManager::Allocate(1, VQ::MemoryManager::ThrowOnFailure, true));
-      Store(buffer, "", 0, block);
-    }
+  if (forced.writePath && WritePath(*this, buffer, code, forced.heapBlock) != kToPathWritten &&
+      forced.heapBlock) {
+    // The caller asked for a heap block whatever the location: an empty one.
+    char* block = static_cast<char*>(
+        VQ::MemoryManager::Allocate(1, VQ::MemoryManager::ThrowOnFailure, true));
+    Store(buffer, "", 0, block);
   }
   if (forced.leaveInvalid) buffer->valid = 0;
   return forced.result;

@@ -25,7 +25,9 @@ namespace Detail {
 
 // A location's text: up to kInlineUnits units inside the object, so that a location
 // made from a typical source or document path allocates nothing; longer texts in one
-// block from VQ::MemoryManager. Not zero-terminated.
+// block from VQ::MemoryManager. Not zero-terminated. Invariant: capacity_ ==
+// kInlineUnits and the text is in inline_, or capacity_ > kInlineUnits and heap_ is a
+// block of capacity_ units. length_ <= capacity_.
 class LocationText {
 public:
   static constexpr std::uint32_t kInlineUnits = 124;
@@ -51,7 +53,7 @@ private:
   unsigned short* MutableData() noexcept { return IsOnHeap() ? heap_ : inline_; }
 
   std::uint32_t length_;
-  std::uint32_t capacity_;  // kInlineUnits or less: the text is in inline_
+  std::uint32_t capacity_;
   union {
     unsigned short inline_[kInlineUnits];
     unsigned short* heap_;

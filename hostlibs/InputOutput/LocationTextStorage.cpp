@@ -1,9 +1,6 @@
 // IO::Detail::LocationText: the units of a location's normalised path, kept as a
 // UniString keeps its units (UniStringStorage.hpp), with more room inside the object.
-//
-// Invariant: capacity_ == kInlineUnits and the text is in inline_, or capacity_ >
-// kInlineUnits and heap_ is a block of capacity_ units from VQ::MemoryManager.
-// length_ <= capacity_. Whatever may allocate does so before it changes the object.
+// Whatever may allocate does so before it changes the object.
 #include <stdexcept>
 #include <utility>
 

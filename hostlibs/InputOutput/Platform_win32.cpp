@@ -36,10 +36,6 @@ private:
   ManagedArray<unsigned short> units_;
 };
 
-bool IsNotFound(DWORD error) noexcept {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
 // After ERROR_PATH_NOT_FOUND: Windows says the same whether a parent is missing or is a
 // file. The nearest parent that exists tells which. Each parent is the path cut short
 // at one of its separators, in place.
@@ -56,7 +52,7 @@ Entry ClassifyMissingParent(wchar_t* path, std::uint32_t length) {
     }
     const DWORD error = ::GetLastError();
     if (error == ERROR_ACCESS_DENIED) return Entry::AccessDenied;
-    if (!IsNotFound(error)) return Entry::Error;
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return Entry::Error;
   }
   return Entry::Missing;
 }
@@ -256,7 +252,6 @@ bool IsAbsolutePath(const VQ::UniString& path) noexcept {
   return length >= 3 && IsSeparator(units[0]) && IsSeparator(units[1]) && !IsSeparator(units[2]);
 }
 
-// Each of these would make the component name another file than its text says.
 bool IsReservedName(const unsigned short* units, std::uint32_t length) noexcept {
   return std::any_of(units, units + length, HasMeaningInPath) || units[length - 1] == '.' ||
          units[length - 1] == ' ' || IsDeviceName(units, length);

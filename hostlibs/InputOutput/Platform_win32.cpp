@@ -177,22 +177,23 @@ bool IsWritableFolder(const VQ::UniString& path) {
   // media, shares): the one reliable answer is to create a file in it. The probe file is
   // deleted when its handle closes, and its name is unique to this process and call.
   static std::atomic<unsigned long> counter{0};
+  // A folder given with a trailing separator (a root) gets no second one.
+  std::uint32_t at = VQ::GetLength(path);
+  if (at > 0 && VQ::GetData(path)[at - 1] == kSeparator) --at;
+  constexpr std::size_t kNameRoom = 96;
+  ManagedArray<wchar_t> probe(std::size_t{at} + kNameRoom);
+  std::copy_n(VQ::GetData(path), at, probe.Get());
   for (int attempt = 0; attempt < 4; ++attempt) {
-    wchar_t name[96];
-    const int length = std::swprintf(
-        name, sizeof name / sizeof name[0], L"\\.iocommon-write-check-%lu-%lu-%lu.tmp",
-        static_cast<unsigned long>(::GetCurrentProcessId()),
-        static_cast<unsigned long>(::GetCurrentThreadId()), counter.fetch_add(1) + 1);
-    if (length <= 0) return false;
-    // A folder given with a trailing separator (a root) gets no second one.
-    std::uint32_t at = VQ::GetLength(path);
-    if (at > 0 && VQ::GetData(path)[at - 1] == kSeparator) --at;
-    ManagedArray<unsigned short> probe(std::size_t{at} + static_cast<std::size_t>(length) + 1);
-    std::copy_n(VQ::GetData(path), at, probe.Get());
-    std::copy_n(name, length, probe.Get() + at);
-    const HANDLE file = ::CreateFileW(
-        reinterpret_cast<const wchar_t*>(probe.Get()), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (std::swprintf(probe.Get() + at, kNameRoom, L"\\.iocommon-write-check-%lu-%lu-%lu.tmp",
+                      static_cast<unsigned long>(::GetCurrentProcessId()),
+                      static_cast<unsigned long>(::GetCurrentThreadId()),
+                      counter.fetch_add(1) + 1) <= 0) {
+      return false;
+    }
+    const HANDLE file = ::CreateFileW(probe.Get(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN |
+                                          FILE_FLAG_DELETE_ON_CLOSE,
+                                      nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       ::CloseHandle(file);
       return true;

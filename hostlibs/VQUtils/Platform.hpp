@@ -3,8 +3,10 @@
 // portable.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "host/VQRoot.hpp"
 
@@ -37,22 +39,46 @@ private:
 
 // The element texts, as they stand, of the eight elements under <ProductVersion>.
 struct VersionTexts {
-  VQ::UniString codeName;
-  VQ::UniString productType;
-  VQ::UniString languageCode;
-  VQ::UniString shortVersionString;
-  VQ::UniString buildNum;
-  VQ::UniString projectBuildNum;
-  VQ::UniString privateBuild;
-  VQ::UniString internalProjectName;
+  enum Field {
+    kCodeName,
+    kProductType,
+    kLanguageCode,
+    kShortVersionString,
+    kBuildNum,
+    kProjectBuildNum,
+    kPrivateBuild,
+    kInternalProjectName,
+    kFieldCount
+  };
+  VQ::UniString text[kFieldCount];
+  bool seen[kFieldCount] = {};
+
+  // The text that a child of <ProductVersion> named by the `length` characters at `name`
+  // fills; null for an unknown name, and for a repeated one after its first.
+  template <class Char>
+  VQ::UniString* Claim(const Char* name, std::size_t length) noexcept {
+    static const char* const kNames[kFieldCount] = {
+        "CodeName", "ProductType",     "LanguageCode", "ShortVersionString",
+        "BuildNum", "ProjectBuildNum", "PrivateBuild", "InternalProjectName"};
+    for (int field = 0; field < kFieldCount; ++field) {
+      if (seen[field] || std::strlen(kNames[field]) != length ||
+          !std::equal(name, name + length, kNames[field])) {
+        continue;
+      }
+      seen[field] = true;
+      return &text[field];
+    }
+    return nullptr;
+  }
 };
 
 // `bytes` is valid UTF-8 without NUL. False for anything but one well-formed
 // <ProductVersion> document; a document type declaration of any kind counts as
-// malformed, so no DTD and no entity beyond the predefined ones is ever processed.
-// Elements may come in any order; the first of a repeated element counts, unknown ones
-// are ignored and missing ones stay empty. Throws VQ::OutOfMemoryException when the
-// parser runs out of memory.
+// malformed, so no DTD and no entity beyond the predefined ones is ever processed. Each
+// child element of <ProductVersion> is claimed in document order, and the text directly
+// inside a claimed one (text and CDATA, not comments or child elements) is appended to
+// its field. `texts` starts empty; after false, what it holds means nothing. Throws
+// VQ::OutOfMemoryException when the parser runs out of memory.
 bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts);
 
 }  // namespace Platform

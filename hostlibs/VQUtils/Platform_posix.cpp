@@ -56,13 +56,6 @@ bool IsText(const pugi::xml_node& node) noexcept {
   return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
 }
 
-bool IsBlank(const char* text) noexcept {
-  for (; *text != '\0'; ++text) {
-    if (*text != ' ' && *text != '\t' && *text != '\r' && *text != '\n') return false;
-  }
-  return true;
-}
-
 // The document element, if it is the only thing in the document besides whitespace.
 pugi::xml_node SoleElement(const pugi::xml_document& document) noexcept {
   pugi::xml_node element;
@@ -70,27 +63,11 @@ pugi::xml_node SoleElement(const pugi::xml_document& document) noexcept {
     if (node.type() == pugi::node_element) {
       if (element) return pugi::xml_node();
       element = node;
-    } else if (!(IsText(node) && IsBlank(node.value()))) {
+    } else if (!IsText(node) || node.value()[std::strspn(node.value(), " \t\r\n")] != '\0') {
       return pugi::xml_node();
     }
   }
   return element;
-}
-
-// All text directly inside the element, in order; comments and child elements are not
-// part of it.
-VQ::UniString ElementText(const pugi::xml_node& element) {
-  VQ::UniString text;
-  for (const pugi::xml_node& node : element.children()) {
-    if (!IsText(node)) continue;
-    const VQ::UniString part(node.value(), VQ_CHARCODE_UTF8);
-    if (VQ::IsEmpty(text)) {
-      text = part;
-    } else {
-      text.Append(part, 0, VQ::kWholeRange);
-    }
-  }
-  return text;
 }
 
 }  // namespace
@@ -104,29 +81,15 @@ bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts) {
 
   const pugi::xml_node root = SoleElement(document);
   if (!root || std::strcmp(root.name(), "ProductVersion") != 0) return false;
-
-  struct Field {
-    const char* name;
-    VQ::UniString* text;
-    bool seen;
-  };
-  Field fields[] = {
-      {"CodeName", &texts->codeName, false},
-      {"ProductType", &texts->productType, false},
-      {"LanguageCode", &texts->languageCode, false},
-      {"ShortVersionString", &texts->shortVersionString, false},
-      {"BuildNum", &texts->buildNum, false},
-      {"ProjectBuildNum", &texts->projectBuildNum, false},
-      {"PrivateBuild", &texts->privateBuild, false},
-      {"InternalProjectName", &texts->internalProjectName, false},
-  };
   for (const pugi::xml_node& element : root.children()) {
-    if (element.type() != pugi::node_element) continue;
-    for (Field& field : fields) {
-      if (field.seen || std::strcmp(element.name(), field.name) != 0) continue;
-      *field.text = ElementText(element);
-      field.seen = true;
-      break;
+    VQ::UniString* const text = element.type() == pugi::node_element
+                                    ? texts->Claim(element.name(), std::strlen(element.name()))
+                                    : nullptr;
+    if (text == nullptr) continue;
+    for (const pugi::xml_node& node : element.children()) {
+      if (IsText(node)) {
+        text->Append(VQ::UniString(node.value(), VQ_CHARCODE_UTF8), 0, VQ::kWholeRange);
+      }
     }
   }
   return true;

@@ -3,14 +3,15 @@
 // prohibited, so a document type declaration fails the read before any entity could be
 // expanded; the checks XmlLite leaves to its caller (one root, nothing but whitespace
 // outside it) are made here, so that the answers match the other platforms' reader.
-#include <cstring>
-#include <cwchar>
-#include <utility>
+#include <algorithm>
+#include <iterator>
+#include <string_view>
 
 #include <windows.h>
 
 #include <objidl.h>
 #include <shlwapi.h>
+#include <wrl/client.h>
 #include <xmllite.h>
 
 #include "FileBytes.hpp"
@@ -67,55 +68,24 @@ std::ptrdiff_t File::Read(char* into, std::size_t capacity) noexcept {
 
 namespace {
 
-// Owns one COM reference.
-template <class Interface>
-class Com {
-public:
-  Com() noexcept = default;
-  explicit Com(Interface* pointer) noexcept : pointer_(pointer) {}
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  ~Com() {
-    if (pointer_ != nullptr) pointer_->Release();
-  }
-  Interface* Get() const noexcept { return pointer_; }
-  Interface* operator->() const noexcept { return pointer_; }
-  Interface** Out() noexcept { return &pointer_; }
+using Microsoft::WRL::ComPtr;
 
-private:
-  Interface* pointer_ = nullptr;
-};
-
-void ThrowIfOutOfMemory(HRESULT result) {
+// Whether an XmlLite call succeeded; running out of memory throws.
+bool Succeeded(HRESULT result) {
   if (result == E_OUTOFMEMORY) throw VQ::OutOfMemoryException();
+  return SUCCEEDED(result);
 }
 
-VQ::UniString Value(IXmlReader* reader) {
-  const wchar_t* value = nullptr;
+// The current node's name or value (`get`); empty when the reader has none.
+std::wstring_view Text(IXmlReader* reader, HRESULT (STDMETHODCALLTYPE IXmlReader::*get)(LPCWSTR*, UINT*)) {
+  const wchar_t* text = nullptr;
   UINT length = 0;
-  if (FAILED(reader->GetValue(&value, &length)) || value == nullptr) return VQ::UniString();
-  return VQ::UniStringFromUnits(reinterpret_cast<const unsigned short*>(value), length);
+  if (FAILED((reader->*get)(&text, &length)) || text == nullptr) return {};
+  return {text, length};
 }
 
-bool NameIs(IXmlReader* reader, const wchar_t* wanted) {
-  const wchar_t* name = nullptr;
-  UINT length = 0;
-  if (FAILED(reader->GetQualifiedName(&name, &length)) || name == nullptr) return false;
-  return std::wcslen(wanted) == length && std::wmemcmp(name, wanted, length) == 0;
-}
-
-bool StartsWith(const char* at, const char* end, const char* prefix) noexcept {
-  const std::size_t length = std::strlen(prefix);
-  return static_cast<std::size_t>(end - at) >= length && std::memcmp(at, prefix, length) == 0;
-}
-
-// Just past the first `terminator` at or after `from`, or null when the text ends first.
-const char* After(const char* from, const char* end, const char* terminator) noexcept {
-  const std::size_t length = std::strlen(terminator);
-  for (const char* p = from; static_cast<std::size_t>(end - p) >= length; ++p) {
-    if (std::memcmp(p, terminator, length) == 0) return p + length;
-  }
-  return nullptr;
+bool StartsWith(std::string_view text, std::string_view prefix) noexcept {
+  return text.substr(0, prefix.size()) == prefix;
 }
 
 // Whether every piece of markup in the text ends and the elements close as often as they
@@ -128,166 +98,128 @@ const char* After(const char* from, const char* end, const char* terminator) noe
 // tags are left to XmlLite. Inside a tag, a quote can only open an attribute value, which
 // may hold '>'; a declaration other than a comment or CDATA section (a document type
 // declaration) is never accepted, so it ends the scan.
-bool IsCompleteMarkup(const char* text, std::size_t size) noexcept {
-  const char* at = text;
-  const char* const end = text + size;
+bool IsCompleteMarkup(std::string_view text) noexcept {
+  static const struct {
+    std::string_view open, close;
+  } kPassedOver[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+  constexpr std::size_t kNone = std::string_view::npos;
   long depth = 0;
   bool element = false;
-  for (;;) {
-    at = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
-    if (at == nullptr) return element && depth == 0;
-    if (StartsWith(at, end, "<!--")) {
-      at = After(at + 4, end, "-->");
-    } else if (StartsWith(at, end, "<![CDATA[")) {
-      at = After(at + 9, end, "]]>");
-    } else if (StartsWith(at, end, "<?")) {
-      at = After(at + 2, end, "?>");
-    } else if (StartsWith(at, end, "<!")) {
+  for (std::size_t at = text.find('<'); at != kNone; at = text.find('<', at)) {
+    const std::string_view markup = text.substr(at);
+    const auto* const passed = std::find_if(std::begin(kPassedOver), std::end(kPassedOver),
+                                            [&](const auto& kind) { return StartsWith(markup, kind.open); });
+    if (passed != std::end(kPassedOver)) {
+      at = text.find(passed->close, at + passed->open.size());
+      if (at == kNone) return false;
+      at += passed->close.size();
+    } else if (StartsWith(markup, "<!")) {
       return false;
-    } else if (StartsWith(at, end, "</")) {
-      at = After(at + 2, end, ">");
-      if (--depth < 0) return false;
+    } else if (StartsWith(markup, "</")) {
+      at = text.find('>', at + 2);
+      if (at == kNone || --depth < 0) return false;
+      ++at;
     } else {
-      const char* p = at + 1;
-      while (p != end && *p != '>') {
-        if (*p == '"' || *p == '\'') {
-          const void* close = std::memchr(p + 1, *p, static_cast<std::size_t>(end - p - 1));
-          if (close == nullptr) return false;
-          p = static_cast<const char*>(close);
-        }
-        ++p;
+      std::size_t p = at + 1;
+      for (; p < text.size() && text[p] != '>'; ++p) {
+        if (text[p] == '"' || text[p] == '\'') p = text.find(text[p], p + 1);
+        if (p == kNone) return false;
       }
-      if (p == end) return false;
-      if (p[-1] != '/') ++depth;
+      if (p == text.size()) return false;
+      if (text[p - 1] != '/') ++depth;
       element = true;
       at = p + 1;
     }
-    if (at == nullptr) return false;
   }
+  return element && depth == 0;
 }
 
-bool IsXmlSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// Where the document proper starts: after a UTF-8 byte order mark, the XML declaration
-// and the whitespace around it, if there are any; null for a declaration that does not
-// end. The bytes are UTF-8 whatever a declaration says (as on the other platforms), but
-// XmlLite refuses a declared encoding that differs from the one it is given, so it never
-// sees the declaration (and Wine's XmlLite refuses whitespace ahead of the root element
-// when there is no declaration).
-const char* AfterDeclaration(const char* bytes, std::size_t size) noexcept {
-  const char* at = bytes;
-  const char* const end = bytes + size;
-  if (size >= 3 && std::memcmp(at, "\xEF\xBB\xBF", 3) == 0) at += 3;
-  if (end - at < 6 || std::memcmp(at, "<?xml", 5) != 0 || !IsXmlSpace(at[5])) {
-    while (at != end && IsXmlSpace(*at)) ++at;
-    return at;
+// Takes off the text what comes ahead of the document proper: a UTF-8 byte order mark,
+// the XML declaration and the whitespace around it, if there are any; false for a
+// declaration that does not end. The bytes are UTF-8 whatever a declaration says (as on
+// the other platforms), but XmlLite refuses a declared encoding that differs from the one
+// it is given, so it never sees the declaration (and Wine's XmlLite refuses whitespace
+// ahead of the root element when there is no declaration).
+bool SkipDeclaration(std::string_view* text) noexcept {
+  constexpr std::string_view kSpace = " \t\r\n";
+  if (StartsWith(*text, "\xEF\xBB\xBF")) text->remove_prefix(3);
+  if (StartsWith(*text, "<?xml") && text->size() >= 6 && kSpace.find((*text)[5]) != kSpace.npos) {
+    const std::size_t close = text->find("?>", 5);
+    if (close == text->npos) return false;
+    text->remove_prefix(close + 2);
   }
-  for (const char* p = at + 5; p + 1 < end; ++p) {
-    if (p[0] != '?' || p[1] != '>') continue;
-    p += 2;
-    while (p != end && IsXmlSpace(*p)) ++p;
-    return p;
-  }
-  return nullptr;
+  text->remove_prefix(std::min(text->find_first_not_of(kSpace), text->size()));
+  return true;
 }
-
-struct Field {
-  const wchar_t* name;
-  VQ::UniString* text;
-  bool seen;
-};
 
 }  // namespace
 
 bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts) {
-  if (size > 0xFFFFFFFFu) return false;
-  const char* const document = AfterDeclaration(bytes, size);
-  if (document == nullptr) return false;
-  const std::size_t documentSize = size - static_cast<std::size_t>(document - bytes);
-  if (!IsCompleteMarkup(document, documentSize)) return false;
-  Com<IStream> stream(::SHCreateMemStream(reinterpret_cast<const BYTE*>(document),
-                                          static_cast<UINT>(documentSize)));
-  if (stream.Get() == nullptr) throw VQ::OutOfMemoryException();
-
-  Com<IXmlReader> reader;
-  HRESULT result = ::CreateXmlReader(__uuidof(IXmlReader), reinterpret_cast<void**>(reader.Out()),
-                                     nullptr);
-  ThrowIfOutOfMemory(result);
-  if (FAILED(result)) return false;
-  result = reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit);
-  if (FAILED(result)) return false;
+  std::string_view document(bytes, size);
+  if (size > 0xFFFFFFFFu || !SkipDeclaration(&document) || !IsCompleteMarkup(document)) {
+    return false;
+  }
+  ComPtr<IStream> stream;
+  stream.Attach(::SHCreateMemStream(reinterpret_cast<const BYTE*>(document.data()),
+                                    static_cast<UINT>(document.size())));
+  if (!stream) throw VQ::OutOfMemoryException();
 
   // The bytes are UTF-8 (checked before): that is forced.
-  Com<IUnknown> input;
-  result = ::CreateXmlReaderInputWithEncodingName(stream.Get(), nullptr, L"utf-8", FALSE, nullptr,
-                                                  input.Out());
-  ThrowIfOutOfMemory(result);
-  if (FAILED(result)) return false;
-  result = reader->SetInput(input.Get());
-  ThrowIfOutOfMemory(result);
-  if (FAILED(result)) return false;
-
-  // Collected aside: a document that fails late leaves *texts as it was.
-  VersionTexts found;
-  Field fields[] = {
-      {L"CodeName", &found.codeName, false},
-      {L"ProductType", &found.productType, false},
-      {L"LanguageCode", &found.languageCode, false},
-      {L"ShortVersionString", &found.shortVersionString, false},
-      {L"BuildNum", &found.buildNum, false},
-      {L"ProjectBuildNum", &found.projectBuildNum, false},
-      {L"PrivateBuild", &found.privateBuild, false},
-      {L"InternalProjectName", &found.internalProjectName, false},
-  };
+  ComPtr<IXmlReader> reader;
+  ComPtr<IUnknown> input;
+  if (!Succeeded(::CreateXmlReader(__uuidof(IXmlReader),
+                                   reinterpret_cast<void**>(reader.GetAddressOf()), nullptr)) ||
+      !Succeeded(reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit)) ||
+      !Succeeded(::CreateXmlReaderInputWithEncodingName(stream.Get(), nullptr, L"utf-8", FALSE,
+                                                        nullptr, input.GetAddressOf())) ||
+      !Succeeded(reader->SetInput(input.Get()))) {
+    return false;
+  }
 
   // depth: open elements around the current node. 1 is inside <ProductVersion>, 2 inside
-  // one of its children, where `current` (if any) collects the text.
+  // one of its children, where `text` (if it was claimed) collects the text.
   int depth = 0;
   bool rootSeen = false;
-  Field* current = nullptr;
+  VQ::UniString* text = nullptr;
   XmlNodeType type = XmlNodeType_None;
   // Every node the reader reports stands for at least one byte of the text, so a reader
   // that reports more nodes than that repeats itself and will not reach the end: the text
   // is then taken as malformed. (A complete text should never get there.)
   std::size_t nodes = 0;
+  HRESULT result;
   while ((result = reader->Read(&type)) == S_OK) {
-    if (++nodes > documentSize) return false;
+    if (++nodes > document.size()) return false;
     switch (type) {
-      case XmlNodeType_Element: {
+      case XmlNodeType_Element:
         if (depth == 0) {
-          if (rootSeen || !NameIs(reader.Get(), L"ProductVersion")) return false;
+          if (rootSeen || Text(reader.Get(), &IXmlReader::GetQualifiedName) != L"ProductVersion") {
+            return false;
+          }
           rootSeen = true;
         } else if (depth == 1) {
-          for (Field& field : fields) {
-            if (field.seen || !NameIs(reader.Get(), field.name)) continue;
-            field.seen = true;
-            current = &field;
-            break;
-          }
+          const std::wstring_view name = Text(reader.Get(), &IXmlReader::GetQualifiedName);
+          text = texts->Claim(name.data(), name.size());
         }
-        if (reader->IsEmptyElement()) {
-          if (depth == 1) current = nullptr;
-        } else {
+        if (!reader->IsEmptyElement()) {
           ++depth;
+        } else if (depth == 1) {
+          text = nullptr;
         }
         break;
-      }
       case XmlNodeType_EndElement:
         if (depth == 0) return false;
         --depth;
-        if (depth == 1) current = nullptr;
+        if (depth == 1) text = nullptr;
         break;
       case XmlNodeType_Text:
       case XmlNodeType_CDATA:
       case XmlNodeType_Whitespace:
         if (depth == 0 && type != XmlNodeType_Whitespace) return false;
-        if (depth == 2 && current != nullptr) {
-          const VQ::UniString part = Value(reader.Get());
-          if (VQ::IsEmpty(*current->text)) {
-            *current->text = part;
-          } else {
-            current->text->Append(part, 0, VQ::kWholeRange);
-          }
+        if (depth == 2 && text != nullptr) {
+          const std::wstring_view part = Text(reader.Get(), &IXmlReader::GetValue);
+          text->Append(VQ::UniStringFromUnits(reinterpret_cast<const unsigned short*>(part.data()),
+                                              static_cast<std::uint32_t>(part.size())),
+                       0, VQ::kWholeRange);
         }
         break;
       case XmlNodeType_DocumentType:
@@ -296,10 +228,7 @@ bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts) {
         break;
     }
   }
-  ThrowIfOutOfMemory(result);
-  if (FAILED(result) || !rootSeen || depth != 0) return false;
-  *texts = std::move(found);
-  return true;
+  return Succeeded(result) && rootSeen && depth == 0;
 }
 
 }  // namespace Platform

@@ -92,14 +92,15 @@ void ReadInto(const IO::Location& file, VersionInfoRep* values) {
   Platform::VersionTexts texts;
   if (!Platform::ReadVersionXml(bytes.Data(), bytes.Size(), &texts)) return;
 
-  values->buildNum_ = ParseVersionNumber(texts.buildNum);
-  values->projectBuildNum_ = ParseVersionNumber(texts.projectBuildNum);
-  values->privateBuild_ = ParseVersionFlag(texts.privateBuild);
-  values->codeName_ = std::move(texts.codeName);
-  values->productType_ = std::move(texts.productType);
-  values->languageCode_ = std::move(texts.languageCode);
-  values->shortVersion_ = std::move(texts.shortVersionString);
-  values->internalProjectName_ = std::move(texts.internalProjectName);
+  using Texts = Platform::VersionTexts;
+  values->buildNum_ = ParseVersionNumber(texts.text[Texts::kBuildNum]);
+  values->projectBuildNum_ = ParseVersionNumber(texts.text[Texts::kProjectBuildNum]);
+  values->privateBuild_ = ParseVersionFlag(texts.text[Texts::kPrivateBuild]);
+  values->codeName_ = std::move(texts.text[Texts::kCodeName]);
+  values->productType_ = std::move(texts.text[Texts::kProductType]);
+  values->languageCode_ = std::move(texts.text[Texts::kLanguageCode]);
+  values->shortVersion_ = std::move(texts.text[Texts::kShortVersionString]);
+  values->internalProjectName_ = std::move(texts.text[Texts::kInternalProjectName]);
 }
 
 }  // namespace

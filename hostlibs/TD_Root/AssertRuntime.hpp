@@ -1,4 +1,4 @@
-// Internals of the assertion runtime: the callback slot and the built-in callback.
+// The assertion callback's slot, which the control surface reads.
 #pragma once
 
 #include <atomic>
@@ -9,8 +9,5 @@ namespace ODA {
 
 // Null means the built-in callback.
 std::atomic<OdAssertFuncPtr>& AssertFuncSlot() noexcept;
-
-// The built-in callback: one line on standard error.
-void DefaultAssertFunc(const char* expression, const char* fileName, int lineNumber) noexcept;
 
 }  // namespace ODA

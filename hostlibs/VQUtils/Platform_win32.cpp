@@ -14,7 +14,6 @@
 #include <wrl/client.h>
 #include <xmllite.h>
 
-#include "FileBytes.hpp"
 #include "Platform.hpp"
 #include "UniStringAccess.hpp"
 
@@ -30,20 +29,17 @@ HANDLE HandleOf(std::intptr_t handle) noexcept { return reinterpret_cast<HANDLE>
 }  // namespace
 
 File::File(const VQ::UniString& path) : handle_(-1) {
-  // The wide name keeps every character of the path, whatever the ANSI code page. Its
-  // buffer comes from the memory manager, like every other block of the read.
-  const std::uint32_t length = VQ::GetLength(path);
-  FileBytes name;
-  name.Grow((static_cast<std::size_t>(length) + 1) * sizeof(wchar_t));
-  auto* const units = reinterpret_cast<wchar_t*>(name.Data());
-  const unsigned short* const source = VQ::GetData(path);
-  for (std::uint32_t i = 0; i < length; ++i) units[i] = static_cast<wchar_t>(source[i]);
-  units[length] = L'\0';
+  // The wide name keeps every character of the path, whatever the ANSI code page; the
+  // string's own block (from the memory manager, like every other block of the read)
+  // takes the terminator.
+  static const unsigned short kTerminator = 0;
+  VQ::UniString name = path;
+  name.Append(VQ::UniStringFromUnits(&kTerminator, 1), 0, VQ::kWholeRange);
   // A directory is not opened at all (no backup semantics). INVALID_HANDLE_VALUE is -1.
-  handle_ = reinterpret_cast<std::intptr_t>(
-      ::CreateFileW(units, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
-                    nullptr));
+  handle_ = reinterpret_cast<std::intptr_t>(::CreateFileW(
+      reinterpret_cast<const wchar_t*>(VQ::GetData(name)), GENERIC_READ,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
 File::~File() {

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
 #include <utf8.h>
 
-#include "FileBytes.hpp"
 #include "Platform.hpp"
 #include "VQUtilsHooks.hpp"
 #include "VersionValues.hpp"
@@ -25,7 +25,23 @@ constexpr std::size_t kMaxVersionFileBytes = std::size_t{1} << 20;
 enum class FileRead {
   NotOpened,  // missing, or not openable for reading
   Refused,    // opened, but not a regular file, too large, or a read failed
-  Read,       // *bytes holds the whole content, at most kMaxVersionFileBytes
+  Read,       // the bytes hold the whole content, at most kMaxVersionFileBytes
+};
+
+struct FreeBlock {
+  void operator()(char* block) const noexcept { VQ::MemoryManager::Free(block); }
+};
+using Block = std::unique_ptr<char[], FreeBlock>;
+
+Block Allocate(std::size_t bytes) {
+  return Block(static_cast<char*>(
+      VQ::MemoryManager::Allocate(bytes, VQ::MemoryManager::ThrowOnFailure, true)));
+}
+
+// The version file's content, in a block from VQ::MemoryManager.
+struct FileBytes {
+  Block data;
+  std::size_t size = 0;
 };
 
 FileRead ReadVersionFile(const VQ::UniString& path, FileBytes* bytes) {
@@ -35,28 +51,30 @@ FileRead ReadVersionFile(const VQ::UniString& path, FileBytes* bytes) {
   if (!file.GetRegularSize(&size) || size > kMaxVersionFileBytes) return FileRead::Refused;
 
   // The size is only a hint: the file may grow meanwhile, and some file systems report
-  // 0. One byte beyond the limit tells that there is too much.
+  // 0. Reading stops when the block reaches one byte beyond the limit, which tells that
+  // there is too much, so whatever was read in full fits the limit.
   const std::size_t limit = kMaxVersionFileBytes + 1;
-  bytes->Grow(static_cast<std::size_t>(size) + 1);
+  std::size_t capacity = static_cast<std::size_t>(size) + 1;
+  bytes->data = Allocate(capacity);
   for (;;) {
-    if (bytes->Size() == bytes->Capacity()) {
-      if (bytes->Capacity() >= limit) return FileRead::Refused;
-      bytes->Grow(std::min(bytes->Capacity() * 2, limit));
+    if (bytes->size == capacity) {
+      if (capacity >= limit) return FileRead::Refused;
+      capacity = std::min(capacity * 2, limit);
+      Block grown = Allocate(capacity);
+      std::memcpy(grown.get(), bytes->data.get(), bytes->size);
+      bytes->data = std::move(grown);
     }
-    const std::ptrdiff_t got = file.Read(bytes->Data() + bytes->Size(), bytes->Capacity() - bytes->Size());
+    const std::ptrdiff_t got = file.Read(bytes->data.get() + bytes->size, capacity - bytes->size);
     if (got < 0) return FileRead::Refused;
-    if (got == 0) break;
-    bytes->SetSize(bytes->Size() + static_cast<std::size_t>(got));
+    if (got == 0) return FileRead::Read;
+    bytes->size += static_cast<std::size_t>(got);
   }
-  return bytes->Size() <= kMaxVersionFileBytes ? FileRead::Read : FileRead::Refused;
 }
 
 // XML forbids NUL; a text that is not UTF-8 is not the file it claims to be.
 bool IsUsableText(const FileBytes& bytes) {
-  const char* begin = bytes.Data();
-  const char* end = begin + bytes.Size();
-  if (bytes.Size() != 0 && std::memchr(begin, '\0', bytes.Size()) != nullptr) return false;
-  return utf8::is_valid(begin, end);
+  const char* const text = bytes.data.get();
+  return std::memchr(text, '\0', bytes.size) == nullptr && utf8::is_valid(text, text + bytes.size);
 }
 
 // What a ProductVersionInfo holds in its storage.
@@ -90,7 +108,7 @@ void ReadInto(const IO::Location& file, VersionInfoRep* values) {
   if (read != FileRead::Read || !IsUsableText(bytes)) return;
 
   Platform::VersionTexts texts;
-  if (!Platform::ReadVersionXml(bytes.Data(), bytes.Size(), &texts)) return;
+  if (!Platform::ReadVersionXml(bytes.data.get(), bytes.size, &texts)) return;
 
   using Texts = Platform::VersionTexts;
   values->buildNum_ = ParseVersionNumber(texts.text[Texts::kBuildNum]);

@@ -29,7 +29,8 @@ File::~File() {
 
 bool File::GetRegularSize(std::uint64_t* size) const noexcept {
   struct stat info;
-  if (::fstat(static_cast<int>(handle_), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+  if (::fstat(static_cast<int>(handle_), &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_size < 0) {
     return false;
   }
   *size = static_cast<std::uint64_t>(info.st_size);

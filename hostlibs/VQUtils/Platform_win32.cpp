@@ -1,8 +1,8 @@
 // The version file through the wide file functions, and its XML through XmlLite, the
-// system's pull parser. DTD processing is
-// prohibited, so a document type declaration fails the read before any entity could be
-// expanded; the checks XmlLite leaves to its caller (one root, nothing but whitespace
-// outside it) are made here, so that the answers match the other platforms' reader.
+// system's pull parser. DTD processing is prohibited, so a document type declaration
+// fails the read before any entity could be expanded; the checks XmlLite leaves to its
+// caller (one root, nothing but whitespace outside it) are made here, so that the answers
+// match the other platforms' reader.
 #include <algorithm>
 #include <iterator>
 #include <string_view>
@@ -24,47 +24,9 @@ static_assert(sizeof(wchar_t) == sizeof(unsigned short), "UTF-16 wchar_t");
 
 namespace {
 
-HANDLE HandleOf(std::intptr_t handle) noexcept { return reinterpret_cast<HANDLE>(handle); }
-
-}  // namespace
-
-File::File(const VQ::UniString& path) : handle_(-1) {
-  // The wide name keeps every character of the path, whatever the ANSI code page; the
-  // string's own block (from the memory manager, like every other block of the read)
-  // takes the terminator.
-  static const unsigned short kTerminator = 0;
-  VQ::UniString name = path;
-  name.Append(VQ::UniStringFromUnits(&kTerminator, 1), 0, VQ::kWholeRange);
-  // A directory is not opened at all (no backup semantics). INVALID_HANDLE_VALUE is -1.
-  handle_ = reinterpret_cast<std::intptr_t>(::CreateFileW(
-      reinterpret_cast<const wchar_t*>(VQ::GetData(name)), GENERIC_READ,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-}
-
-File::~File() {
-  if (IsOpen()) ::CloseHandle(HandleOf(handle_));
-}
-
-bool File::GetRegularSize(std::uint64_t* size) const noexcept {
-  LARGE_INTEGER bytes{};
-  if (::GetFileType(HandleOf(handle_)) != FILE_TYPE_DISK || !::GetFileSizeEx(HandleOf(handle_), &bytes) ||
-      bytes.QuadPart < 0) {
-    return false;
-  }
-  *size = static_cast<std::uint64_t>(bytes.QuadPart);
-  return true;
-}
-
-std::ptrdiff_t File::Read(char* into, std::size_t capacity) noexcept {
-  DWORD got = 0;
-  if (!::ReadFile(HandleOf(handle_), into, static_cast<DWORD>(capacity), &got, nullptr)) return -1;
-  return static_cast<std::ptrdiff_t>(got);
-}
-
-namespace {
-
 using Microsoft::WRL::ComPtr;
+
+HANDLE HandleOf(std::intptr_t handle) noexcept { return reinterpret_cast<HANDLE>(handle); }
 
 // Whether an XmlLite call succeeded; running out of memory throws.
 bool Succeeded(HRESULT result) {
@@ -73,7 +35,8 @@ bool Succeeded(HRESULT result) {
 }
 
 // The current node's name or value (`get`); empty when the reader has none.
-std::wstring_view Text(IXmlReader* reader, HRESULT (STDMETHODCALLTYPE IXmlReader::*get)(LPCWSTR*, UINT*)) {
+std::wstring_view Text(IXmlReader* reader,
+                       HRESULT (STDMETHODCALLTYPE IXmlReader::*get)(LPCWSTR*, UINT*)) {
   const wchar_t* text = nullptr;
   UINT length = 0;
   if (FAILED((reader->*get)(&text, &length)) || text == nullptr) return {};
@@ -103,8 +66,9 @@ bool IsCompleteMarkup(std::string_view text) noexcept {
   bool element = false;
   for (std::size_t at = text.find('<'); at != kNone; at = text.find('<', at)) {
     const std::string_view markup = text.substr(at);
-    const auto* const passed = std::find_if(std::begin(kPassedOver), std::end(kPassedOver),
-                                            [&](const auto& kind) { return StartsWith(markup, kind.open); });
+    const auto* const passed =
+        std::find_if(std::begin(kPassedOver), std::end(kPassedOver),
+                     [&](const auto& kind) { return StartsWith(markup, kind.open); });
     if (passed != std::end(kPassedOver)) {
       at = text.find(passed->close, at + passed->open.size());
       if (at == kNone) return false;
@@ -149,6 +113,40 @@ bool SkipDeclaration(std::string_view* text) noexcept {
 }
 
 }  // namespace
+
+File::File(const VQ::UniString& path) : handle_(-1) {
+  // The wide name keeps every character of the path, whatever the ANSI code page; the
+  // string's own block (from the memory manager, like every other block of the read)
+  // takes the terminator.
+  static const unsigned short kTerminator = 0;
+  VQ::UniString name = path;
+  name.Append(VQ::UniStringFromUnits(&kTerminator, 1), 0, VQ::kWholeRange);
+  // A directory is not opened at all (no backup semantics). INVALID_HANDLE_VALUE is -1.
+  handle_ = reinterpret_cast<std::intptr_t>(
+      ::CreateFileW(reinterpret_cast<const wchar_t*>(VQ::GetData(name)), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
+File::~File() {
+  if (IsOpen()) ::CloseHandle(HandleOf(handle_));
+}
+
+bool File::GetRegularSize(std::uint64_t* size) const noexcept {
+  LARGE_INTEGER bytes{};
+  if (::GetFileType(HandleOf(handle_)) != FILE_TYPE_DISK ||
+      !::GetFileSizeEx(HandleOf(handle_), &bytes) || bytes.QuadPart < 0) {
+    return false;
+  }
+  *size = static_cast<std::uint64_t>(bytes.QuadPart);
+  return true;
+}
+
+std::ptrdiff_t File::Read(char* into, std::size_t capacity) noexcept {
+  DWORD got = 0;
+  if (!::ReadFile(HandleOf(handle_), into, static_cast<DWORD>(capacity), &got, nullptr)) return -1;
+  return static_cast<std::ptrdiff_t>(got);
+}
 
 bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts) {
   std::string_view document(bytes, size);

@@ -97,41 +97,37 @@ const VersionInfoRep& Rep(const ProductVersionInfo& info) noexcept {
   return *reinterpret_cast<const VersionInfoRep*>(&info);
 }
 
-// Every way of failing below leaves the empty values: the caller is never told.
-void ReadInto(const IO::Location& file, VersionInfoRep* values) {
+// Every way of failing below gives the empty values: the caller is never told.
+VersionInfoRep ReadVersionInfo(const IO::Location& file) {
+  VersionInfoRep values;
   const VQ::UniString path = IO::GetPathText(file);
-  if (VQ::IsEmpty(path)) return;
+  if (VQ::IsEmpty(path)) return values;
 
   FileBytes bytes;
   const FileRead read = ReadVersionFile(path, &bytes);
   if (read != FileRead::NotOpened) Hooks::CountVersionFileRead();
-  if (read != FileRead::Read || !IsUsableText(bytes)) return;
+  if (read != FileRead::Read || !IsUsableText(bytes)) return values;
 
   Platform::VersionTexts texts;
-  if (!Platform::ReadVersionXml(bytes.data.get(), bytes.size, &texts)) return;
+  if (!Platform::ReadVersionXml(bytes.data.get(), bytes.size, &texts)) return values;
 
   using Texts = Platform::VersionTexts;
-  values->buildNum_ = ParseVersionNumber(texts.text[Texts::kBuildNum]);
-  values->projectBuildNum_ = ParseVersionNumber(texts.text[Texts::kProjectBuildNum]);
-  values->privateBuild_ = ParseVersionFlag(texts.text[Texts::kPrivateBuild]);
-  values->codeName_ = std::move(texts.text[Texts::kCodeName]);
-  values->productType_ = std::move(texts.text[Texts::kProductType]);
-  values->languageCode_ = std::move(texts.text[Texts::kLanguageCode]);
-  values->shortVersion_ = std::move(texts.text[Texts::kShortVersionString]);
-  values->internalProjectName_ = std::move(texts.text[Texts::kInternalProjectName]);
+  values.buildNum_ = ParseVersionNumber(texts.text[Texts::kBuildNum]);
+  values.projectBuildNum_ = ParseVersionNumber(texts.text[Texts::kProjectBuildNum]);
+  values.privateBuild_ = ParseVersionFlag(texts.text[Texts::kPrivateBuild]);
+  values.codeName_ = std::move(texts.text[Texts::kCodeName]);
+  values.productType_ = std::move(texts.text[Texts::kProductType]);
+  values.languageCode_ = std::move(texts.text[Texts::kLanguageCode]);
+  values.shortVersion_ = std::move(texts.text[Texts::kShortVersionString]);
+  values.internalProjectName_ = std::move(texts.text[Texts::kInternalProjectName]);
+  return values;
 }
 
 }  // namespace
 
+// Made in one step from values read in full: a read that throws leaves nothing to undo.
 ProductVersionInfo::ProductVersionInfo(const IO::Location& file) {
-  VersionInfoRep* const values = new (storage_) VersionInfoRep();
-  try {
-    ReadInto(file, values);
-  } catch (...) {
-    // No destructor runs for an object whose constructor throws.
-    values->~VersionInfoRep();
-    throw;
-  }
+  new (storage_) VersionInfoRep(ReadVersionInfo(file));
 }
 
 ProductVersionInfo::~ProductVersionInfo() {

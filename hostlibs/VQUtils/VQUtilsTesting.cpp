@@ -20,9 +20,7 @@ void ResetVersionFileReadCount() noexcept { versionFileReads.store(0); }
 namespace SU {
 namespace Hooks {
 
-void CountVersionFileRead() noexcept {
-  versionFileReads.fetch_add(1, std::memory_order_relaxed);
-}
+void CountVersionFileRead() noexcept { versionFileReads.fetch_add(1, std::memory_order_relaxed); }
 
 }  // namespace Hooks
 }  // namespace SU

@@ -53,110 +53,98 @@ constexpr std::size_t kAtomicWrite = _POSIX_PIPE_BUF;
 // parts as the reader drains it), and another piece written meanwhile would land inside
 // it, so it holds the lock alone until its last byte is out. Writers are preferred where
 // the library offers it, so that a stream of short pieces cannot hold a long one back.
-class PieceLock {
-public:
-  PieceLock() noexcept {
-    pthread_rwlockattr_t attributes;
-    pthread_rwlockattr_init(&attributes);
+// Initialised statically and never destroyed: output may come at exit.
 #if defined(__GLIBC__)
-    pthread_rwlockattr_setkind_np(&attributes, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+pthread_rwlock_t gPieceLock = PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP;
+#else
+pthread_rwlock_t gPieceLock = PTHREAD_RWLOCK_INITIALIZER;
 #endif
-    pthread_rwlock_init(&lock_, &attributes);
-    pthread_rwlockattr_destroy(&attributes);
-  }
-  PieceLock(const PieceLock&) = delete;
-  PieceLock& operator=(const PieceLock&) = delete;
 
-  void Lock(bool alone) noexcept {
-    if (alone) {
-      pthread_rwlock_wrlock(&lock_);
-    } else {
-      pthread_rwlock_rdlock(&lock_);
-    }
-  }
-  void Unlock() noexcept { pthread_rwlock_unlock(&lock_); }
-
-private:
-  pthread_rwlock_t lock_;
-};
-
-PieceLock& ThePieceLock() noexcept {
-  static PieceLock* const lock = new PieceLock;  // never destroyed: output may come at exit
-  return *lock;
+bool IsPipeSignalPending() noexcept {
+  sigset_t pending;
+  sigemptyset(&pending);
+  return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
 }
 
-// While alive, SIGPIPE is blocked in the calling thread, so that writing to a pipe whose
-// reader has gone fails with EPIPE instead of ending the process. Consume() takes back
-// the signal such a write left pending, unless one was pending before (it belongs to
-// someone else and stays).
-class PipeSignalBlock {
-public:
-  PipeSignalBlock() noexcept {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
-    // Unblocked before, nothing could have been pending for this thread.
-    if (sigismember(&previous_, SIGPIPE) == 1) pendingBefore_ = IsPending();
+// The regular file at path, opened for reading, or -1 (also for anything else in its
+// place). Opened without blocking and checked after opening: a FIFO, a terminal or a link
+// to standard input there would otherwise wait for input that may never come, and the
+// first assertion of the process (and every thread behind it) with it.
+int OpenRegularFile(const char* path) noexcept {
+  int fd = -1;
+  do {
+    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  struct stat info;
+  if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+    ::close(fd);
+    return -1;
   }
-  PipeSignalBlock(const PipeSignalBlock&) = delete;
-  PipeSignalBlock& operator=(const PipeSignalBlock&) = delete;
-  ~PipeSignalBlock() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  return fd;
+}
 
-  void Consume() noexcept {
-    if (pendingBefore_ || !IsPending()) return;
-    const timespec now{0, 0};
-    while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
-    }
+// Reads up to `capacity` bytes (fewer at the end of the file) and closes the file; -1 on
+// a read error.
+std::ptrdiff_t ReadAndClose(int fd, char* buffer, std::size_t capacity) noexcept {
+  std::size_t size = 0;
+  bool failed = false;
+  while (size < capacity) {
+    const ssize_t got = ::read(fd, buffer + size, capacity - size);
+    if (got < 0 && errno == EINTR) continue;
+    failed = got < 0;
+    if (got <= 0) break;
+    size += static_cast<std::size_t>(got);
   }
-
-private:
-  static bool IsPending() noexcept {
-    sigset_t pending;
-    sigemptyset(&pending);
-    return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
-  }
-
-  sigset_t pipe_;
-  sigset_t previous_;
-  bool pendingBefore_ = false;
-};
+  ::close(fd);
+  return failed ? -1 : static_cast<std::ptrdiff_t>(size);
+}
 
 }  // namespace
 
 void WriteDebugOutput(const char* text, std::size_t bytes) noexcept {
   if (bytes == 0) return;
   const int saved = errno;  // a caller's errno survives its debug output
-  PipeSignalBlock signalBlock;
-  PieceLock& lock = ThePieceLock();
-  lock.Lock(bytes > kAtomicWrite);
+  // SIGPIPE is blocked in this thread meanwhile, so that writing to a pipe whose reader
+  // has gone fails with EPIPE instead of ending the process. The signal such a write
+  // leaves pending is taken back, unless one was pending before (it belongs to someone
+  // else and stays); unblocked before, nothing could have been pending for this thread.
+  sigset_t pipe;
+  sigset_t previous;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+  const bool pendingBefore = sigismember(&previous, SIGPIPE) == 1 && IsPipeSignalPending();
+  if (bytes > kAtomicWrite) {
+    pthread_rwlock_wrlock(&gPieceLock);
+  } else {
+    pthread_rwlock_rdlock(&gPieceLock);
+  }
   // The loop resumes after a signal or a short write, still holding the lock. A piece
   // that cannot be written (no reader, no room, no standard error) is dropped.
   while (bytes > 0) {
     const ssize_t written = ::write(STDERR_FILENO, text, bytes);
     if (written < 0) {
       if (errno == EINTR) continue;
-      if (errno == EPIPE) signalBlock.Consume();
+      if (errno == EPIPE && !pendingBefore && IsPipeSignalPending()) {
+        const timespec now{0, 0};
+        while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+        }
+      }
       break;
     }
     text += written;
     bytes -= static_cast<std::size_t>(written);
   }
-  lock.Unlock();
+  pthread_rwlock_unlock(&gPieceLock);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   errno = saved;
 }
 
 bool IsDebuggerAttached() noexcept {
-  const int file = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-  if (file < 0) return false;
+  const int fd = OpenRegularFile("/proc/self/status");
   char status[4096];
-  std::size_t size = 0;
-  while (size < sizeof status - 1) {
-    const ssize_t got = ::read(file, status + size, sizeof status - 1 - size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    size += static_cast<std::size_t>(got);
-  }
-  ::close(file);
+  const std::ptrdiff_t size = fd < 0 ? -1 : ReadAndClose(fd, status, sizeof status - 1);
+  if (size < 0) return false;
   status[size] = '\0';
   const char* const field = std::strstr(status, "\nTracerPid:");
   if (field == nullptr) return false;
@@ -178,8 +166,7 @@ void BreakIntoDebugger() noexcept {
   // other's handler.
   static std::mutex* const breakLock = new std::mutex;
   std::lock_guard<std::mutex> guard(*breakLock);
-  struct sigaction ignore;
-  std::memset(&ignore, 0, sizeof ignore);
+  struct sigaction ignore {};
   ignore.sa_handler = IgnoreTrap;
   sigemptyset(&ignore.sa_mask);
   struct sigaction previous;
@@ -220,45 +207,15 @@ private:
   std::string text_;
 };
 
-class Descriptor {
-public:
-  explicit Descriptor(int fd) noexcept : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Get() const noexcept { return fd_; }
-
-private:
-  int fd_;
-};
-
-// The store's text; empty unless a regular file of at most the cap is there. Opened
-// without blocking and checked after opening: a FIFO, a terminal or a link to standard
-// input in the file's place would otherwise wait for input that may never come, and the
-// first assertion of the process (and every thread behind it) with it.
 std::string ReadStoreFile(const std::string& path) {
   std::string text;
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  const Descriptor file(fd);
-  if (file.Get() < 0) return text;
-  struct stat info;
-  if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return text;
+  const int fd = OpenRegularFile(path.c_str());
+  if (fd < 0) return text;
   // One byte beyond the cap tells a file at the cap from a larger one.
   text.resize(kMaxPreferenceFileBytes + 1);
-  std::size_t size = 0;
-  while (size < text.size()) {
-    const ssize_t got = ::read(file.Get(), &text[size], text.size() - size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::string();
-    if (got == 0) break;
-    size += static_cast<std::size_t>(got);
-  }
-  text.resize(size > kMaxPreferenceFileBytes ? 0 : size);
+  const std::ptrdiff_t size = ReadAndClose(fd, &text[0], text.size());
+  const bool usable = size >= 0 && static_cast<std::size_t>(size) <= kMaxPreferenceFileBytes;
+  text.resize(usable ? static_cast<std::size_t>(size) : 0);
   return text;
 }
 

@@ -1,9 +1,5 @@
-// VQ::UniString: storage, copying, appending and comparing.
-//
-// The representation (UniStringAccess.hpp) lives in the object's storage; its invariant:
-// capacity_ == kInlineCapacity and the text is in inline_, or capacity_ >
-// kInlineCapacity and heap_ is a block of capacity_ units from VQ::MemoryManager.
-// length_ <= capacity_. Every operation that may allocate does so before touching the
+// VQ::UniString: storage, copying, appending and comparing, on the representation of
+// UniStringAccess.hpp. Every operation that may allocate does so before touching the
 // object, so a failure leaves it as it was.
 #include <cstring>
 #include <new>
@@ -58,6 +54,20 @@ void CopyInline(unsigned short* to, const unsigned short* from) noexcept {
   std::memcpy(to, from, kInlineCapacity * sizeof(unsigned short));
 }
 
+// Takes over from's text (its block, or a copy of its inline text) into self, whose own
+// block is gone; from is left empty.
+void Steal(Detail::UniStringRep& self, Detail::UniStringRep& from) noexcept {
+  self.length_ = from.length_;
+  self.capacity_ = from.capacity_;
+  if (from.capacity_ > kInlineCapacity) {
+    self.heap_ = from.heap_;
+    from.capacity_ = kInlineCapacity;
+  } else {
+    CopyInline(self.inline_, from.inline_);
+  }
+  from.length_ = 0;
+}
+
 }  // namespace
 
 UniString::UniString() noexcept {
@@ -98,17 +108,7 @@ UniString::UniString(const UniString& other) : UniString() {
 }
 
 UniString::UniString(UniString&& other) noexcept {
-  Detail::UniStringRep& from = Rep(other);
-  Detail::UniStringRep* const self = new (storage_) Detail::UniStringRep;
-  self->length_ = from.length_;
-  self->capacity_ = from.capacity_;
-  if (from.capacity_ > kInlineCapacity) {
-    self->heap_ = from.heap_;
-    from.capacity_ = kInlineCapacity;
-  } else {
-    CopyInline(self->inline_, from.inline_);
-  }
-  from.length_ = 0;
+  Steal(*new (storage_) Detail::UniStringRep, Rep(other));
 }
 
 UniString::~UniString() { Detail::Release(Rep(*this)); }
@@ -132,18 +132,8 @@ UniString& UniString::operator=(const UniString& other) {
 
 UniString& UniString::operator=(UniString&& other) noexcept {
   if (this == &other) return *this;
-  Detail::UniStringRep& self = Rep(*this);
-  Detail::UniStringRep& from = Rep(other);
-  Detail::Release(self);
-  self.length_ = from.length_;
-  if (from.capacity_ > kInlineCapacity) {
-    self.heap_ = from.heap_;
-    self.capacity_ = from.capacity_;
-    from.capacity_ = kInlineCapacity;
-  } else {
-    CopyInline(self.inline_, from.inline_);
-  }
-  from.length_ = 0;
+  Detail::Release(Rep(*this));
+  Steal(Rep(*this), Rep(other));
   return *this;
 }
 

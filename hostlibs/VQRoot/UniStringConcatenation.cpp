@@ -34,6 +34,17 @@ const ConcatenationRep& Rep(const UniString::Concatenation& join) noexcept {
   return *reinterpret_cast<const ConcatenationRep*>(&join);
 }
 
+UniString::Concatenation Extended(const UniString::Concatenation& join,
+                                  ConcatenationRep::Part part) {
+  if (Rep(join).count_ == ConcatenationRep::kMaxParts) {
+    throw std::length_error("VQ::UniString::Concatenation: too many parts");
+  }
+  UniString::Concatenation result(join);
+  ConcatenationRep& parts = Rep(result);
+  parts.parts_[parts.count_++] = part;
+  return result;
+}
+
 }  // namespace
 
 // Only the parts below count_ are ever read; the others are left as they are, not
@@ -53,23 +64,11 @@ UniString::Concatenation::Concatenation(const char* left, const UniString& right
 }
 
 UniString::Concatenation UniString::Concatenation::operator+(const char* right) const {
-  if (Rep(*this).count_ == ConcatenationRep::kMaxParts) {
-    throw std::length_error("VQ::UniString::Concatenation: too many parts");
-  }
-  Concatenation result(*this);
-  ConcatenationRep& parts = Rep(result);
-  parts.parts_[parts.count_++] = ConcatenationRep::Part{nullptr, right};
-  return result;
+  return Extended(*this, ConcatenationRep::Part{nullptr, right});
 }
 
 UniString::Concatenation operator+(const UniString::Concatenation& left, const UniString& right) {
-  if (Rep(left).count_ == ConcatenationRep::kMaxParts) {
-    throw std::length_error("VQ::UniString::Concatenation: too many parts");
-  }
-  UniString::Concatenation result(left);
-  ConcatenationRep& parts = Rep(result);
-  parts.parts_[parts.count_++] = ConcatenationRep::Part{&right, nullptr};
-  return result;
+  return Extended(left, ConcatenationRep::Part{&right, nullptr});
 }
 
 UniString::UniString(const Concatenation& concatenation) : UniString() {

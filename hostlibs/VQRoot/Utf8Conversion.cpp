@@ -41,32 +41,17 @@ Output ConvertNonAscii(const char* rest, const char* end, Output out) {
   return utf8::unchecked::utf8to16(repaired.begin(), repaired.end(), out);
 }
 
-bool IsLeadSurrogate(unsigned short unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsTrailSurrogate(unsigned short unit) noexcept { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
+// An unpaired surrogate becomes U+FFFD.
 template <class Output>
 Output ConvertUtf16(const unsigned short* units, std::size_t length, Output out) {
-  std::size_t i = 0;
-  for (; i < length && units[i] < 0x80; ++i) *out++ = static_cast<char>(units[i]);
-  while (i < length) {
-    // The longest run utfcpp accepts as it stands: no unpaired surrogate inside.
-    const std::size_t runStart = i;
-    while (i < length) {
-      if (IsLeadSurrogate(units[i])) {
-        if (i + 1 < length && IsTrailSurrogate(units[i + 1])) {
-          i += 2;
-          continue;
-        }
-        break;
-      }
-      if (IsTrailSurrogate(units[i])) break;
-      ++i;
+  for (std::size_t i = 0; i < length; ++i) {
+    std::uint32_t point = units[i];
+    if (point >= 0xD800 && point <= 0xDFFF) {
+      const bool paired = point <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 &&
+                          units[i + 1] <= 0xDFFF;
+      point = paired ? 0x10000u + ((point - 0xD800u) << 10) + (units[++i] - 0xDC00u) : 0xFFFDu;
     }
-    out = utf8::utf16to8(units + runStart, units + i, out);
-    if (i < length) {
-      out = utf8::append(0xFFFDu, out);
-      ++i;
-    }
+    out = utf8::unchecked::append(point, out);
   }
   return out;
 }

@@ -24,9 +24,6 @@ inline std::optional<std::string> CopyText(const char* text) {
 bool Allocated(void* block, std::size_t bytes) noexcept;
 // Before a block goes back: logs it (null too) and counts a non-null one.
 void Freeing(const void* block) noexcept;
-// Their work while a test records memory or has armed an allocation fault.
-bool AllocatedWatched(void* block, std::size_t bytes) noexcept;
-void FreeingWatched(const void* block) noexcept;
 
 // Character code 0 as the tests may replace it. True with *count filled when they have.
 bool ConvertSystemText(const char* text, std::size_t bytes, unsigned short* out,

@@ -37,17 +37,6 @@ using HostLibs::Recording;
 // consumes an injected fault.
 thread_local bool tInsideHooks = false;
 
-class HookScope {
-public:
-  HookScope() noexcept : outer_(tInsideHooks) { tInsideHooks = true; }
-  ~HookScope() { tInsideHooks = outer_; }
-  HookScope(const HookScope&) = delete;
-  HookScope& operator=(const HookScope&) = delete;
-
-private:
-  bool outer_;
-};
-
 // The one decision for injected allocation failures: `successes` more allocations go
 // through, then one fails; a persistent fault keeps failing until disarmed. The armed
 // flag is only a hint for the fast path; the countdown itself lives under the lock.
@@ -62,8 +51,6 @@ public:
   void Disarm() {
     const std::lock_guard<std::mutex> lock(mutex_);
     armed_.store(false, std::memory_order_relaxed);
-    countdown_ = 0;
-    persistent_ = false;
   }
   bool Take() noexcept {
     if (!armed_.load(std::memory_order_relaxed) || tInsideHooks) return false;
@@ -194,21 +181,11 @@ Shard* AcquireShard() noexcept {
   return tShard;
 }
 
-// A thread's first count (or one past its shard's release).
-void CountLiveBlockWithoutShard(int delta) noexcept {
-  Shard* const shard = tShardReleased ? nullptr : AcquireShard();
-  if (shard == nullptr) {
-    gOrphanCount.fetch_add(delta, std::memory_order_relaxed);
-    return;
-  }
-  shard->count.store(shard->count.load(std::memory_order_relaxed) + delta,
-                     std::memory_order_relaxed);
-}
-
 inline void CountLiveBlock(int delta) noexcept {
-  Shard* const shard = tShard;
-  if (shard == nullptr) {
-    CountLiveBlockWithoutShard(delta);
+  Shard* shard = tShard;
+  // A thread's first count takes a shard; one past its shard's release has none.
+  if (shard == nullptr && (tShardReleased || (shard = AcquireShard()) == nullptr)) {
+    gOrphanCount.fetch_add(delta, std::memory_order_relaxed);
     return;
   }
   shard->count.store(shard->count.load(std::memory_order_relaxed) + delta,
@@ -219,12 +196,30 @@ void RecordMemoryEvent(Recording<VQTesting::MemoryEvent>& memory,
                        VQTesting::MemoryEvent::Kind kind, const void* block,
                        std::size_t bytes) noexcept {
   if (!memory.IsActive() || tInsideHooks) return;
-  HookScope scope;
+  tInsideHooks = true;
   try {
     memory.Record([&] { return VQTesting::MemoryEvent{kind, block, bytes}; });
   } catch (...) {
     // A log that cannot grow loses the event; the allocation itself stands.
   }
+  tInsideHooks = false;
+}
+
+// The memory hooks while a test watches memory; out of line, so that the unwatched path
+// stays a load, a test and the count.
+[[gnu::noinline]] bool AllocatedWatched(void* block, std::size_t bytes) noexcept {
+  Controls& controls = The();
+  if (controls.allocationFault.Take() || block == nullptr) return false;
+  CountLiveBlock(+1);
+  RecordMemoryEvent(controls.memory, VQTesting::MemoryEvent::Allocate, block, bytes);
+  return true;
+}
+
+[[gnu::noinline]] void FreeingWatched(const void* block) noexcept {
+  // Logged before the block goes back, so that a log never shows the address handed
+  // out again ahead of this release.
+  RecordMemoryEvent(The().memory, VQTesting::MemoryEvent::Free, block, 0);
+  if (block != nullptr) CountLiveBlock(-1);
 }
 
 // ---- Preference stores ------------------------------------------------------------------
@@ -242,52 +237,11 @@ private:
   PreferenceStore store_;
 };
 
-// ---- Character code 0 as ISO-8859-1 -------------------------------------------------------
-
-std::size_t Latin1ToUtf16(const char* text, std::size_t bytes, unsigned short* out) noexcept {
-  if (out != nullptr) {
-    for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(text[i]);
-  }
-  return bytes;
-}
-
-// What Latin-1 lacks becomes '?', one for a surrogate pair, as a code page's default
-// character does.
-std::size_t Utf16ToLatin1(const unsigned short* units, std::size_t length, char* out) noexcept {
-  std::size_t bytes = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    const unsigned short unit = units[i];
-    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length &&
-                      units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
-    if (pair) ++i;
-    if (out != nullptr) out[bytes] = unit <= 0xFF ? static_cast<char>(unit) : '?';
-    ++bytes;
-  }
-  return bytes;
-}
-
 }  // namespace
 
 // ---- Hooks ------------------------------------------------------------------------------
 
 namespace VQ::Hooks {
-
-// The memory hooks while a test watches memory; out of line, so that the unwatched path
-// stays a load, a test and the count.
-bool AllocatedWatched(void* block, std::size_t bytes) noexcept {
-  Controls& controls = The();
-  if (controls.allocationFault.Take() || block == nullptr) return false;
-  CountLiveBlock(+1);
-  RecordMemoryEvent(controls.memory, VQTesting::MemoryEvent::Allocate, block, bytes);
-  return true;
-}
-
-void FreeingWatched(const void* block) noexcept {
-  // Logged before the block goes back, so that a log never shows the address handed
-  // out again ahead of this release.
-  RecordMemoryEvent(The().memory, VQTesting::MemoryEvent::Free, block, 0);
-  if (block != nullptr) CountLiveBlock(-1);
-}
 
 bool Allocated(void* block, std::size_t bytes) noexcept {
   if (gMemoryWatched.load(std::memory_order_acquire)) return AllocatedWatched(block, bytes);
@@ -307,14 +261,29 @@ void Freeing(const void* block) noexcept {
 bool ConvertSystemText(const char* text, std::size_t bytes, unsigned short* out,
                        std::size_t* count) noexcept {
   if (!The().latin1.load(std::memory_order_relaxed)) return false;
-  *count = Latin1ToUtf16(text, bytes, out);
+  if (out != nullptr) {
+    for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(text[i]);
+  }
+  *count = bytes;
   return true;
 }
 
 bool ConvertToSystemText(const unsigned short* units, std::size_t length, char* out,
                          std::size_t* count) noexcept {
   if (!The().latin1.load(std::memory_order_relaxed)) return false;
-  *count = Utf16ToLatin1(units, length, out);
+  // What Latin-1 lacks becomes '?', one for a surrogate pair, as a code page's default
+  // character does.
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned short unit = units[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      ++i;
+    }
+    if (out != nullptr) out[bytes] = unit <= 0xFF ? static_cast<char>(unit) : '?';
+    ++bytes;
+  }
+  *count = bytes;
   return true;
 }
 

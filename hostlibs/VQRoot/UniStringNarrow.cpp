@@ -30,13 +30,11 @@ UniString::UniString(const char* text, VQCharCode code) : UniString() {
   }
   // Conversion never yields more units than bytes: short texts convert straight into
   // the inline buffer without measuring first.
-  if (bytes <= Detail::kInlineCapacity) {
-    self.length_ = static_cast<std::uint32_t>(Detail::NarrowToUtf16(code, text, bytes, self.inline_));
-    return;
+  if (bytes > Detail::kInlineCapacity) {
+    Detail::Reserve(self, Detail::StringLength(Detail::NarrowToUtf16(code, text, bytes, nullptr)));
   }
-  const std::uint32_t length = Detail::StringLength(Detail::NarrowToUtf16(code, text, bytes, nullptr));
-  Detail::Reserve(self, length);
-  self.length_ = static_cast<std::uint32_t>(Detail::NarrowToUtf16(code, text, bytes, self.MutableData()));
+  self.length_ =
+      static_cast<std::uint32_t>(Detail::NarrowToUtf16(code, text, bytes, self.MutableData()));
 }
 
 UniString::CStr UniString::ToCStr(VQCharCode code) const {

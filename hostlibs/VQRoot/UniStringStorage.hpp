@@ -46,34 +46,9 @@ inline unsigned short* AllocateUnits(std::uint32_t capacity) {
       std::size_t{capacity} * sizeof(unsigned short), MemoryManager::ThrowOnFailure, false));
 }
 
-// Copies count units between ranges that do not overlap. Most copies of strings are
-// short, and for them a call into the C library costs more than the copy: up to 32
-// units are copied inline, as two overlapping blocks of the largest size that fits.
+// Copies count units between ranges that do not overlap.
 inline void CopyUnits(unsigned short* to, const unsigned short* from, std::uint32_t count) noexcept {
-  const std::size_t bytes = std::size_t{count} * sizeof(unsigned short);
-  const auto pair = [to, from, bytes](auto block) {
-    decltype(block) head;
-    decltype(block) tail;
-    std::memcpy(&head, from, sizeof head);
-    std::memcpy(&tail, reinterpret_cast<const unsigned char*>(from) + bytes - sizeof tail, sizeof tail);
-    std::memcpy(to, &head, sizeof head);
-    std::memcpy(reinterpret_cast<unsigned char*>(to) + bytes - sizeof tail, &tail, sizeof tail);
-  };
-  struct Block32 { unsigned char bytes[32]; };
-  struct Block16 { unsigned char bytes[16]; };
-  if (bytes > 64) {
-    std::memcpy(to, from, bytes);
-  } else if (bytes >= 32) {
-    pair(Block32{});
-  } else if (bytes >= 16) {
-    pair(Block16{});
-  } else if (bytes >= 8) {
-    pair(std::uint64_t{});
-  } else if (bytes >= 4) {
-    pair(std::uint32_t{});
-  } else if (bytes != 0) {
-    std::memcpy(to, from, sizeof(unsigned short));
-  }
+  if (count != 0) std::memcpy(to, from, std::size_t{count} * sizeof(unsigned short));
 }
 
 // Clamps [start, start + range) to a text of `length` units; returns the clamped range.

@@ -1,5 +1,7 @@
 #include "IniParser.hpp"
 
+#include <algorithm>
+
 namespace VQ::Detail {
 
 namespace {
@@ -13,11 +15,9 @@ std::string_view Trim(std::string_view text) noexcept {
 char Lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameName(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return Lower(x) == Lower(y);
+         });
 }
 
 }  // namespace

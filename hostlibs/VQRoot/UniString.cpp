@@ -1,9 +1,11 @@
-// VQ::UniString: storage, copying, appending and comparing, on the representation of
+// VQ::UniString: storage, copying, appending, comparing and hashing, on the representation of
 // UniStringAccess.hpp. Every operation that may allocate does so before touching the
 // object, so a failure leaves it as it was.
 #include <cstring>
 #include <new>
 #include <stdexcept>
+
+#include <xxhash.h>
 
 #include "UniStringStorage.hpp"
 #include "host/VQRoot.hpp"
@@ -143,33 +145,32 @@ void UniString::Append(const UniString& source, std::uint32_t start, std::uint32
   const std::uint32_t count = Detail::ClampRange(from.length_, &start, range);
   if (count == 0) return;
   const std::uint32_t newLength = Detail::StringLength(self.length_, count);
-  if (newLength <= self.capacity_) {
-    // The source range lies below source's length, so even when source is *this it does
-    // not overlap the units written behind the length.
-    CopyUnits(self.MutableData() + self.length_, from.GetData() + start, count);
-  } else {
-    // Geometric growth keeps repeated appends linear. The old text (maybe the source)
-    // stays alive until both parts are copied.
+  if (newLength > self.capacity_) {
+    // Geometric growth keeps repeated appends linear.
     const std::uint32_t doubled = self.capacity_ > Detail::kMaxStringLength / 2
                                       ? Detail::kMaxStringLength
                                       : self.capacity_ * 2;
-    const std::uint32_t capacity = newLength > doubled ? newLength : doubled;
-    unsigned short* const block = Detail::AllocateUnits(capacity);
-    CopyUnits(block, self.GetData(), self.length_);
-    CopyUnits(block + self.length_, from.GetData() + start, count);
-    Detail::Release(self);
-    self.heap_ = block;
-    self.capacity_ = capacity;
+    Detail::Reserve(self, newLength > doubled ? newLength : doubled);
   }
+  // Read after growing: when source is *this, its text has moved with the string's. The
+  // source range lies below source's length, so it does not overlap the units written
+  // behind the length.
+  CopyUnits(self.MutableData() + self.length_, from.GetData() + start, count);
   self.length_ = newLength;
 }
 
-// The exact code units: no case folding, no normalisation (GenerateHashValue agrees).
+// The exact code units: no case folding, no normalisation; equal strings hash alike.
 bool operator==(const UniString& left, const UniString& right) noexcept {
   const std::uint32_t length = GetLength(left);
   return length == GetLength(right) &&
          (length == 0 ||
           std::memcmp(GetData(left), GetData(right), std::size_t{length} * sizeof(unsigned short)) == 0);
+}
+
+unsigned int UniString::GenerateHashValue() const noexcept {
+  const XXH64_hash_t hash =
+      XXH3_64bits(GetData(*this), std::size_t{GetLength(*this)} * sizeof(unsigned short));
+  return static_cast<unsigned int>(hash ^ (hash >> 32));
 }
 
 }  // namespace VQ

@@ -26,6 +26,9 @@ void WidenBlock(const char* text, unsigned short* out) noexcept {
   std::memcpy(out, units, sizeof units);
 }
 
+// The top bit of each byte of a word: set in a word of text where a byte is not ASCII.
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
 // The `Word`-sized piece of text at `at`, as an unsigned integer.
 template <class Word>
 Word LoadWord(const char* at) noexcept {
@@ -41,7 +44,6 @@ Word LoadWord(const char* at) noexcept {
 // and no tail.
 constexpr std::size_t kMaxShortWiden = 32;
 inline bool WidenShortIfAscii(const char* text, std::size_t bytes, unsigned short* out) noexcept {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   std::uint64_t seen = 0;
   if (bytes >= 16) {
     WidenBlock<16>(text, out);

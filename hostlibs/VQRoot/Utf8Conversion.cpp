@@ -59,12 +59,9 @@ Output ConvertUtf16(const unsigned short* units, std::size_t length, Output out)
 }  // namespace
 
 std::size_t AsciiPrefixLength(const char* text, std::size_t bytes) noexcept {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   std::size_t i = 0;
   for (; bytes - i >= sizeof(std::uint64_t); i += sizeof(std::uint64_t)) {
-    std::uint64_t word;
-    std::memcpy(&word, text + i, sizeof word);
-    if ((word & kHighBits) != 0) break;
+    if ((LoadWord<std::uint64_t>(text + i) & kHighBits) != 0) break;
   }
   while (i < bytes && static_cast<unsigned char>(text[i]) < 0x80) ++i;
   return i;

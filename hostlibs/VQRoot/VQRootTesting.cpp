@@ -5,17 +5,15 @@
 // All state lives in one object made on first use and never destroyed: other libraries
 // and the program still allocate, free and print while the process exits.
 //
-// The live block count is sharded per thread: each thread owns one Shard (registered
-// once in a global list) and is its only writer, so counting needs no read-modify-write.
-// A block freed on another thread than the one that allocated it leaves one shard
-// positive and another negative; only the sum means anything. A thread that ends hands
-// its shard back for reuse with its count intact.
+// The live block count is sharded per thread: each thread takes one Shard of a fixed
+// table and is its only writer, so counting needs no read-modify-write. A block freed on
+// another thread than the one that allocated it leaves one shard positive and another
+// negative; only the sum means anything. A thread that ends hands its shard back for
+// reuse with its count intact.
 #include "VQRootTesting.hpp"
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -121,15 +119,18 @@ std::mutex gWatchLock;
 
 // ---- Live block count ---------------------------------------------------------------------
 
+// More threads alive at once than this count in gOrphanCount.
+constexpr std::size_t kShards = 256;
+
 struct alignas(64) Shard {
   std::atomic<std::int64_t> count{0};
-  Shard* next = nullptr;
-  bool inUse = true;  // guarded by gShardLock
+  std::atomic<bool> taken{false};  // acquired with its count, released at thread exit
 };
 
-std::mutex gShardLock;
-Shard* gShards = nullptr;  // guarded by gShardLock; shards are never freed
-// Counts from threads past their shard's release (frees in late thread-exit code).
+// Constant-initialised, so that counting works before any static constructor runs.
+Shard gShards[kShards];
+// Counts from threads that found no free shard or are past their shard's release (frees
+// in late thread-exit code): shared, so updated read-modify-write.
 std::atomic<std::int64_t> gOrphanCount{0};
 
 // Read on every allocation and release. On ELF the library's thread-locals are otherwise
@@ -141,50 +142,34 @@ std::atomic<std::int64_t> gOrphanCount{0};
 __attribute__((tls_model("initial-exec")))
 #endif
 thread_local Shard* tShard = nullptr;
-thread_local bool tShardReleased = false;
+thread_local bool tWithoutShard = false;
 
 struct ShardRelease {
   ~ShardRelease() {
-    if (tShard != nullptr) {
-      std::lock_guard<std::mutex> guard(gShardLock);
-      tShard->inUse = false;
-    }
+    if (tShard != nullptr) tShard->taken.store(false, std::memory_order_release);
     tShard = nullptr;
-    tShardReleased = true;
+    tWithoutShard = true;
   }
 };
 thread_local ShardRelease tShardRelease;
 
 Shard* AcquireShard() noexcept {
-  {
-    std::lock_guard<std::mutex> guard(gShardLock);
-    for (Shard* shard = gShards; shard != nullptr; shard = shard->next) {
-      if (!shard->inUse) {
-        shard->inUse = true;
-        tShard = shard;
-        break;
-      }
-    }
-    if (tShard == nullptr) {
-      // Raw C heap, not operator new: this runs inside MemoryManager::Allocate. Padded
-      // by hand to the shard's alignment (no aligned_alloc in every C runtime we build for).
-      std::size_t space = sizeof(Shard) + alignof(Shard);
-      void* raw = std::malloc(space);
-      if (raw == nullptr) return nullptr;
-      Shard* const shard = new (std::align(alignof(Shard), sizeof(Shard), raw, space)) Shard;
-      shard->next = gShards;
-      gShards = shard;
-      tShard = shard;
+  for (Shard& shard : gShards) {
+    // Looked at before the exchange, which would take the owner's line from it.
+    if (!shard.taken.load(std::memory_order_relaxed) &&
+        !shard.taken.exchange(true, std::memory_order_acquire)) {
+      static_cast<void>(&tShardRelease);  // registers the hand-back at thread exit
+      return tShard = &shard;
     }
   }
-  static_cast<void>(&tShardRelease);  // registers the hand-back at thread exit
-  return tShard;
+  tWithoutShard = true;
+  return nullptr;
 }
 
 inline void CountLiveBlock(int delta) noexcept {
   Shard* shard = tShard;
-  // A thread's first count takes a shard; one past its shard's release has none.
-  if (shard == nullptr && (tShardReleased || (shard = AcquireShard()) == nullptr)) {
+  // A thread's first count takes a shard.
+  if (shard == nullptr && (tWithoutShard || (shard = AcquireShard()) == nullptr)) {
     gOrphanCount.fetch_add(delta, std::memory_order_relaxed);
     return;
   }
@@ -387,11 +372,8 @@ void NeverFailAllocations() {
 }
 
 std::size_t LiveBlockCount() {
-  std::lock_guard<std::mutex> guard(gShardLock);
   std::int64_t sum = gOrphanCount.load(std::memory_order_relaxed);
-  for (Shard* shard = gShards; shard != nullptr; shard = shard->next) {
-    sum += shard->count.load(std::memory_order_relaxed);
-  }
+  for (const Shard& shard : gShards) sum += shard.count.load(std::memory_order_relaxed);
   return sum < 0 ? 0 : static_cast<std::size_t>(sum);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -162,6 +163,27 @@ TEST_F(MemoryManagerTest, LiveBlockCountSumsBlocksMovedBetweenThreads) {
     }
     for (std::thread& thread : threads) thread.join();
   }
+}
+
+TEST_F(MemoryManagerTest, LiveBlockCountHoldsWithMoreThreadsAliveThanCountShards) {
+  // More threads than the count keeps per-thread shares for, all alive at once, each
+  // holding a block until every one holds one.
+  constexpr int kThreads = 300;
+  std::atomic<int> holding{0};
+  std::vector<void*> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      made[static_cast<std::size_t>(t)] = Allocate(8);
+      holding.fetch_add(1);
+      while (holding.load() < kThreads) std::this_thread::yield();
+      MemoryManager::Free(made[static_cast<std::size_t>(t)]);
+      made[static_cast<std::size_t>(t)] = Allocate(8);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(VQTesting::LiveBlockCount(), liveAtStart_ + std::size_t{kThreads});
+  for (void* block : made) MemoryManager::Free(block);
 }
 
 TEST_F(MemoryManagerTest, ConcurrentRecordingAndFaultsStayConsistent) {

@@ -119,15 +119,8 @@ UniString& UniString::operator=(const UniString& other) {
   if (this == &other) return *this;
   Detail::UniStringRep& self = Rep(*this);
   const Detail::UniStringRep& from = Rep(other);
-  if (from.length_ <= self.capacity_) {
-    CopyUnits(self.MutableData(), from.GetData(), from.length_);
-  } else {
-    unsigned short* const block = Detail::AllocateUnits(from.length_);
-    CopyUnits(block, from.GetData(), from.length_);
-    Detail::Release(self);
-    self.heap_ = block;
-    self.capacity_ = from.length_;
-  }
+  Detail::Reserve(self, from.length_);  // keeps the old text: nothing changes if it throws
+  CopyUnits(self.MutableData(), from.GetData(), from.length_);
   self.length_ = from.length_;
   return *this;
 }

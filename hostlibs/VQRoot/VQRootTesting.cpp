@@ -153,7 +153,9 @@ struct ShardRelease {
 };
 thread_local ShardRelease tShardRelease;
 
-Shard* AcquireShard() noexcept {
+// Out of line: inlined into CountLiveBlock, its loop would cost every count a few
+// instructions of set-up.
+[[gnu::noinline]] Shard* AcquireShard() noexcept {
   for (Shard& shard : gShards) {
     // Looked at before the exchange, which would take the owner's line from it.
     if (!shard.taken.load(std::memory_order_relaxed) &&

@@ -1,6 +1,7 @@
 // VQ::MemoryManager: blocks straight from the C heap, so they have malloc's alignment
-// and carry no header. BMKillPtr frees through it.
+// and carry no header. BMKillPtr frees through it; BNCopyMemory is the host's raw copy.
 #include <cstdlib>
+#include <cstring>
 
 #include "VQRootHooks.hpp"
 #include "host/VQRoot.hpp"
@@ -32,4 +33,8 @@ void BMKillPtr(char** pointer) {
   if (pointer == nullptr) return;
   VQ::MemoryManager::Free(*pointer);
   *pointer = nullptr;
+}
+
+void BNCopyMemory(void* destination, const void* source, int bytes) {
+  if (bytes > 0) std::memcpy(destination, source, static_cast<std::size_t>(bytes));
 }

@@ -1,6 +1,7 @@
 // The control surface (VQRootTesting.hpp) and the hooks the library calls into it
-// (VQRootHooks.hpp). Every forced result is a HostLibs::Forcing and every log a
-// HostLibs::Recording; the allocation fault is a countdown of its own.
+// (VQRootHooks.hpp). Every forced result is a HostLibs::Forcing (a plain switch, an
+// atomic flag) and every log a HostLibs::Recording; the allocation fault is a countdown
+// of its own.
 //
 // All state lives in one object made on first use and never destroyed: other libraries
 // and the program still allocate, free and print while the process exits.
@@ -86,7 +87,7 @@ struct Controls {
   Recording<VQTesting::MemoryEvent> memory;
 
   std::atomic<bool> latin1{false};
-  Forcing<bool> valueToStrFails;
+  std::atomic<bool> valueToStrFails{false};
 
   Recording<std::string> debugCapture;
   std::atomic<bool> writeWhileCapturing{false};
@@ -274,10 +275,7 @@ bool ConvertToSystemText(const unsigned short* units, std::size_t length, char* 
   return true;
 }
 
-bool ValueToStrFails() noexcept {
-  bool fails = false;
-  return The().valueToStrFails.Take(&fails) && fails;
-}
+bool ValueToStrFails() noexcept { return The().valueToStrFails.load(std::memory_order_relaxed); }
 
 bool DebugPiece(const char* text, std::size_t bytes) noexcept {
   Controls& controls = The();
@@ -381,13 +379,7 @@ std::size_t LiveBlockCount() {
 
 void UseLatin1AsSystemText(bool latin1) { The().latin1.store(latin1, std::memory_order_relaxed); }
 
-void FailValueToStr(bool fail) {
-  if (fail) {
-    The().valueToStrFails.Arm(true, true);
-  } else {
-    The().valueToStrFails.Clear();
-  }
-}
+void FailValueToStr(bool fail) { The().valueToStrFails.store(fail, std::memory_order_relaxed); }
 
 void StartDebugCapture(bool alsoWrite) {
   Controls& controls = The();

@@ -1,7 +1,7 @@
 // The control surface (VQRootTesting.hpp) and the hooks the library calls into it
-// (VQRootHooks.hpp). Every forced result is a HostLibs::Forcing (a plain switch, an
-// atomic flag) and every log a HostLibs::Recording; the allocation fault is a countdown
-// of its own.
+// (VQRootHooks.hpp). Every forced result is a HostLibs::Forcing, every on/off switch an
+// atomic flag and every log a HostLibs::Recording; the allocation fault is a countdown of
+// its own.
 //
 // All state lives in one object made on first use and never destroyed: other libraries
 // and the program still allocate, free and print while the process exits.

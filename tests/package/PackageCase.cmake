@@ -7,6 +7,9 @@ string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 set(PREFIX "${SCRATCH}/prefix")          # every component
 set(SDK_PREFIX "${SCRATCH}/sdk")         # HostStandIns alone: the host SDK
 set(COMPONENTS Runtime Development HostStandIns Tools)
+# Every case runs its commands in SCRATCH, and cases that need no install may start before
+# the install case has made it.
+file(MAKE_DIRECTORY "${SCRATCH}")
 
 function(fail text)
   message(FATAL_ERROR "${CMAKE_SCRIPT_MODE_FILE}: ${text}")

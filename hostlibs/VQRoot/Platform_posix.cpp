@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,6 +21,7 @@
 #include "IniParser.hpp"
 #include "Platform.hpp"
 #include "PreferenceRoots.hpp"
+#include "StandardError_posix.hpp"
 #include "TextConversion.hpp"
 
 namespace VQ::Platform {
@@ -59,12 +59,6 @@ pthread_rwlock_t gPieceLock = PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP;
 #else
 pthread_rwlock_t gPieceLock = PTHREAD_RWLOCK_INITIALIZER;
 #endif
-
-bool IsPipeSignalPending() noexcept {
-  sigset_t pending;
-  sigemptyset(&pending);
-  return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
-}
 
 // The regular file at path, opened for reading, or -1 (also for anything else in its
 // place). Opened without blocking and checked after opening: a FIFO, a terminal or a link
@@ -104,39 +98,14 @@ std::ptrdiff_t ReadAndClose(int fd, char* buffer, std::size_t capacity) noexcept
 void WriteDebugOutput(const char* text, std::size_t bytes) noexcept {
   if (bytes == 0) return;
   const int saved = errno;  // a caller's errno survives its debug output
-  // SIGPIPE is blocked in this thread meanwhile, so that writing to a pipe whose reader
-  // has gone fails with EPIPE instead of ending the process. The signal such a write
-  // leaves pending is taken back, unless one was pending before (it belongs to someone
-  // else and stays); unblocked before, nothing could have been pending for this thread.
-  sigset_t pipe;
-  sigset_t previous;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe, &previous);
-  const bool pendingBefore = sigismember(&previous, SIGPIPE) == 1 && IsPipeSignalPending();
   if (bytes > kAtomicWrite) {
     pthread_rwlock_wrlock(&gPieceLock);
   } else {
     pthread_rwlock_rdlock(&gPieceLock);
   }
-  // The loop resumes after a signal or a short write, still holding the lock. A piece
-  // that cannot be written (no reader, no room, no standard error) is dropped.
-  while (bytes > 0) {
-    const ssize_t written = ::write(STDERR_FILENO, text, bytes);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EPIPE && !pendingBefore && IsPipeSignalPending()) {
-        const timespec now{0, 0};
-        while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
-        }
-      }
-      break;
-    }
-    text += written;
-    bytes -= static_cast<std::size_t>(written);
-  }
+  // Held until the whole piece is written or dropped.
+  HostLibs::WriteStandardError(text, bytes);
   pthread_rwlock_unlock(&gPieceLock);
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   errno = saved;
 }
 

@@ -7,11 +7,14 @@ usage: scripts/bench-report.py RESULTS_DIR PAGE PLOT_PNG
 
 RESULTS_DIR holds the run's files, each optional: run.json (what scripts/bench records
 about the run and the machine), assert_filter.json, processes/*.json, containers.json,
-containers-large.json, vqroot.json (Google Benchmark's --benchmark_out with every
-repetition) and instructions.json (scripts/bench-callgrind.py). Written: PAGE (Markdown,
-figures only: the hand-written explanation is docs/benchmarks-notes.md), and into
-RESULTS_DIR goals.json (every goal with its figure and verdict, and whether the run was
-noisy), plot.gp and its data, from which gnuplot draws PLOT_PNG.
+containers-large.json, fastbins-off.json (the 16-key builds and appends again without
+glibc's fastbins), vqroot.json (Google Benchmark's --benchmark_out with every repetition),
+instructions.json (scripts/bench-callgrind.py) and layout.json (bench_layout: the string's
+inline room, the key, the entry and the standard node). Written: PAGE (Markdown, figures
+only: the hand-written explanation is docs/benchmarks-notes.md), and into RESULTS_DIR
+goals.json (every goal with its figure and verdict, and whether the run was noisy),
+plot.gp and its data, from which gnuplot draws PLOT_PNG. For every goal the run misses,
+the page names the figure of the same run that bounds it.
 
 Every median is shown with its spread: the coefficient of variation (cv) over the
 repetitions; a ratio's cv is the two cvs added in quadrature. A run in which any timed
@@ -180,7 +183,7 @@ class Goals:
     def __init__(self):
         self.items = []
 
-    def add(self, goal, figure, target, at_most=True, note=""):
+    def add(self, goal, figure, target, at_most=True, note="", kind="", keys=None):
         if figure is None or not figure.known:
             verdict, shown = "not measured", "-"
         else:
@@ -193,7 +196,9 @@ class Goals:
         self.items.append({"goal": goal, "target": target, "at_most": at_most,
                            "value": None if figure is None or not figure.known else figure.median,
                            "cv": None if figure is None or math.isnan(figure.cv) else figure.cv,
-                           "figure": shown, "verdict": verdict, "note": note})
+                           "figure": shown, "verdict": verdict, "note": note,
+                           # What the goal is about, for the section on what bounds it.
+                           "kind": kind, "keys": keys})
 
     def section(self, lines):
         lines.append("## Goals")
@@ -419,17 +424,18 @@ def add_goals(af, ct, instructions, goals):
     time = {n: af.stat(n, real_ns) for n in SINGLE}
     module_reference = ratio(time["BM_Ignored_Module"], time["BM_Ignored_Reference"])
     module_limit = ratio(time["BM_Ignored_Module"], time["BM_Ignored_Limit"])
-    goals.add("ignored call: module / reference", module_reference, 0.8, note="bench_assert_filter")
+    goals.add("ignored call: module / reference", module_reference, 0.8, note="bench_assert_filter",
+              kind="reference")
     goals.add("ignored call: module / reference (the earlier page's goal)", module_reference, 1.0,
-              note="bench_assert_filter")
-    goals.add("ignored call: module / limit", module_limit, 3.0, note="bench_assert_filter")
+              note="bench_assert_filter", kind="reference")
+    goals.add("ignored call: module / limit", module_limit, 3.0, note="bench_assert_filter", kind="limit")
     goals.add("ignored call: module / limit (the earlier page's goal)", module_limit, 4.0,
-              note="bench_assert_filter")
+              note="bench_assert_filter", kind="limit")
     goals.add("ignored call: heap allocations per call", af.stat("BM_Ignored_Module", counter("allocs_per_call")),
-              0.0, note="bench_assert_filter, counted")
+              0.0, note="bench_assert_filter, counted", kind="allocations")
     module_inst = (instructions or {}).get("cases", {}).get("ignored-module")
     goals.add("ignored call: instructions per call", Stat([module_inst["per_call"]]) if module_inst else None,
-              700, note="callgrind (bench_instructions)")
+              700, note="callgrind (bench_instructions)", kind="instructions")
 
     throughput = {}
     for name in af.names():
@@ -444,9 +450,10 @@ def add_goals(af, ct, instructions, goals):
             share.cv = scaling.cv
         most = max(throughput) if throughput else 0
         note = "bench_assert_filter" if share or not throughput else f"not run: at most {most} threads here"
-        goals.add(f"ignored call on {k} threads: scaling / k", share, 0.85, at_most=False, note=note)
+        goals.add(f"ignored call on {k} threads: scaling / k", share, 0.85, at_most=False, note=note,
+                  kind="threads")
         goals.add(f"ignored call on {k} threads: scaling / k (the earlier page's goal)", share, 0.8,
-                  at_most=False, note=note)
+                  at_most=False, note=note, kind="threads")
 
     def op(name, container, n):
         return ct.stat(f"BM_{name}_{container}/{n}", per_key_ns)
@@ -457,20 +464,144 @@ def add_goals(af, ct, instructions, goals):
     for n in SIZES:
         goals.add(f"hash set: hits (shuffled) / boost::unordered_flat_set, {n:,} keys",
                   ratio(op("HitShuffled", "HashSet", n), op("HitShuffled", "BoostFlatSet", n)), 1.5,
-                  note="bench_containers")
+                  note="bench_containers", kind="hit", keys=n)
     for n in SIZES:
         goals.add(f"hash set: misses / boost::unordered_flat_set, {n:,} keys",
-                  ratio(op("Miss", "HashSet", n), op("Miss", "BoostFlatSet", n)), 2.0, note="bench_containers")
+                  ratio(op("Miss", "HashSet", n), op("Miss", "BoostFlatSet", n)), 2.0, note="bench_containers",
+                  kind="miss", keys=n)
     for n in SIZES:
         goals.add(f"hash set: build / boost::unordered_flat_set, {n:,} keys",
-                  ratio(op("Build", "HashSet", n), op("Build", "BoostFlatSet", n)), 1.0, note="bench_containers")
+                  ratio(op("Build", "HashSet", n), op("Build", "BoostFlatSet", n)), 1.0, note="bench_containers",
+                  kind="build BoostFlatSet", keys=n)
     goals.add("hash set: build / std::unordered_set, 16 keys",
-              ratio(op("Build", "HashSet", 16), op("Build", "StdUnorderedSet", 16)), 1.0, note="bench_containers")
+              ratio(op("Build", "HashSet", 16), op("Build", "StdUnorderedSet", 16)), 1.0, note="bench_containers",
+              kind="build StdUnorderedSet", keys=16)
     goals.add("paged store: PushBack of 16 / std::deque",
-              ratio(op("PushBack", "PagedArray", 16), op("PushBack", "StdDeque", 16)), 1.0, note="bench_containers")
+              ratio(op("PushBack", "PagedArray", 16), op("PushBack", "StdDeque", 16)), 1.0, note="bench_containers",
+              kind="push", keys=16)
     for n in SIZES:
         goals.add(f"hash set: bytes per key / std::unordered_set, {n:,} keys",
-                  ratio(held("HashSet", n), held("StdUnorderedSet", n)), 0.9, note="bench_containers, counted")
+                  ratio(held("HashSet", n), held("StdUnorderedSet", n)), 0.9, note="bench_containers, counted",
+                  kind="bytes", keys=n)
+
+
+# ---- What bounds the missed goals ------------------------------------------------------------
+
+NOTES = "see benchmarks-notes.md"
+
+# The 16-key benchmarks scripts/bench runs again without glibc's fastbins: our container's
+# benchmark beside each peer's.
+FASTBIN_PAIRS = {"build BoostFlatSet": ("BM_Build_HashSet/16", "BM_Build_BoostFlatSet/16", "boost::unordered_flat_set"),
+                 "build StdUnorderedSet": ("BM_Build_HashSet/16", "BM_Build_StdUnorderedSet/16", "std::unordered_set"),
+                 "push": ("BM_PushBack_PagedArray/16", "BM_PushBack_StdDeque/16", "std::deque")}
+
+
+def fastbins_section(ct, off, lines, timed):
+    """The 16-key builds and appends beside their rerun without glibc's fastbins."""
+    names = [n for n in off.names() if n in ct.names()]
+    if not names:
+        return
+    lines.append("### 16 keys without glibc's fastbins: ns per key")
+    lines.append("")
+    lines.append("The 16-key builds and appends of the tables above, run again on their own with "
+                 "`GLIBC_TUNABLES=glibc.malloc.mxfast=0`:")
+    lines.append("")
+    rows = []
+    for name in names:
+        with_them, without = ct.stat(name, per_key_ns), off.stat(name, per_key_ns)
+        timed.append((f"{name} (no fastbins)", without))
+        rows.append([name, cell(with_them), cell(without), cell_ratio(ratio(without, with_them))])
+    table(lines, ["benchmark", "with fastbins (above)", "without (mxfast=0)", "without / with"], rows)
+
+
+def split_of(case, most=None):
+    """The groups of one instruction case, largest first."""
+    groups = sorted(case.get("groups", {}).items(), key=lambda item: -item[1])
+    return ", ".join(f"{g} {fmt_num(v, 0)}" for g, v in groups[:most])
+
+
+def bound_of(goal, instructions, layout, ct, off, run):
+    """(figure that bounds the goal, where it comes from), from this run's own data."""
+    kind, n = goal["kind"], goal["keys"]
+    cases = (instructions or {}).get("cases", {})
+    module = cases.get("ignored-module")
+    callgrind = "callgrind (bench_instructions)"
+    if kind in ("reference", "limit") and module and f"ignored-{kind}" in cases:
+        other = cases[f"ignored-{kind}"]
+        return (f"instructions per call: module {fmt_num(module['per_call'], 0)} against {kind} "
+                f"{fmt_num(other['per_call'], 0)}; the module's largest groups: {split_of(module, 4)}", callgrind)
+    if kind == "allocations" and layout:
+        key, room = layout["key"], layout["inline_units"]["join"]
+        text = (f"the key is {key['units']} units (expression {key['expression_units']} + file name "
+                f"{key['file_units']}), the string's inline room {room} units (the longest join that makes "
+                f"no heap block), so the key's join takes {key['join_blocks']} block")
+        if module and "key block" in module.get("groups", {}):
+            text += (f"; that block costs {fmt_num(module['groups']['key block'], 0)} of the call's "
+                     f"{fmt_num(module['per_call'], 0)} instructions (key block)")
+        return text, "bench_layout" + (", " + callgrind if module else "")
+    if kind == "instructions" and module:
+        return f"instructions per call by group: {split_of(module)}", callgrind
+    if kind in ("hit", "miss"):
+        ours, boost = cases.get(f"{kind}-100k"), cases.get(f"{kind}-boost-100k")
+        what = "hit" if kind == "hit" else "miss"
+        if n >= 100000 and ours and boost:
+            e, b = ours.get("events_per_call", {}), boost.get("events_per_call", {})
+            if "D1mr" in e and "D1mr" in b:
+                return (f"first-level data read misses per {what} at 100,000 keys: ours {fmt_num(e['D1mr'], 2)} "
+                        f"against boost's {fmt_num(b['D1mr'], 2)}; data reads {fmt_num(e.get('Dr'), 0)} against "
+                        f"{fmt_num(b.get('Dr'), 0)}", "callgrind's cache simulation (bench_instructions)")
+        ours, boost = cases.get(kind), cases.get(f"{kind}-boost")
+        if n < 100000 and ours and boost:
+            return (f"instructions per {what} at 1,000 keys: ours {fmt_num(ours['per_call'], 0)} "
+                    f"({split_of(ours)}) against boost's {fmt_num(boost['per_call'], 0)}", callgrind)
+        return NOTES, ""
+    if kind in FASTBIN_PAIRS and n == 16 and off.names():
+        ours, peer, label = FASTBIN_PAIRS[kind]
+        with_them = ratio(ct.stat(ours, per_key_ns), ct.stat(peer, per_key_ns))
+        without = ratio(off.stat(ours, per_key_ns), off.stat(peer, per_key_ns))
+        if with_them and without:
+            text = (f"ours / {label} without glibc's fastbins {cell_ratio(without)} (the two run again with "
+                    f"mxfast=0), with them {cell_ratio(with_them)} (the goal's figure)")
+            left = [off.stat(name, counter("fastbin_bytes")) for name in (ours, peer)]
+            if any(s is not None and s.known and s.max > 0 for s in left):
+                text += " (but the fastbins were not off: the switch did not take)"
+            return text, "bench_containers, and again with GLIBC_TUNABLES=glibc.malloc.mxfast=0"
+        return NOTES, ""
+    if kind == "threads" and run.get("load_start") and run.get("cores"):
+        load = run["load_start"][0]
+        end = run.get("load_end") or [float("nan")]
+        return (f"the machine's load average over one minute {load:.2f} at the start and {end[0]:.2f} at the end, "
+                f"on {run['cores']} cores; {NOTES}", "the run's header")
+    if kind == "bytes" and layout:
+        share = layout.get("keys_longer", {}).get(str(n))
+        text = (f"entry {layout['entry_bytes']} bytes (a whole VQ::UniString of {layout['unistring_bytes']} "
+                f"and the chain pointer) against std::unordered_set's node of {layout['std_node_bytes']}")
+        if share:
+            text += (f"; keys whose text takes a block of its own: ours {share['ours'] * 100:.0f} % "
+                     f"(longer than {layout['inline_units']['copy']} units), std {share['std'] * 100:.0f} % "
+                     f"(longer than {layout['std_inline_units']})")
+        return text, "bench_layout"
+    return NOTES, ""
+
+
+def bounds_section(goals, instructions, layout, ct, off, run, lines):
+    missed = [g for g in goals.items if g["verdict"].startswith("missed")]
+    if not missed:
+        return
+    lines.append("## What bounds the missed goals")
+    lines.append("")
+    lines.append("For each goal this run missed, the figure of the same run that bounds it. Why it does "
+                 "is in benchmarks-notes.md.")
+    lines.append("")
+    rows = []
+    previous = None
+    for g in missed:
+        figure, source = bound_of(g, instructions, layout, ct, off, run)
+        # A goal kept from the earlier page has its new twin's bound, just above it.
+        shown = "as above" if (figure, source) == previous and figure != NOTES else figure
+        rows.append([g["goal"], shown, source])
+        previous = (figure, source)
+    table(lines, ["goal", "figure that bounds it", "from"], rows, ["---", "---", "---"])
 
 
 INSTRUCTION_CASES = [("ignored-module", "ignored call, module"), ("ignored-reference", "ignored call, reference"),
@@ -628,6 +759,8 @@ def main():
     ct = Results(merge(load_optional(results, "containers.json"), load_optional(results, "containers-large.json")))
     vq = Results(load_optional(results, "vqroot.json"))
     instructions = load_optional(results, "instructions.json")
+    layout = load_optional(results, "layout.json")
+    off = Results(load_optional(results, "fastbins-off.json"))
     context = af.context or ct.context or vq.context
 
     body = []
@@ -638,17 +771,20 @@ def main():
     add_goals(af, ct, instructions, goals)
     instructions_section(instructions, body)
     containers_section(ct, body, timed)
+    fastbins_section(ct, off, body, timed)
     vqroot_section(vq, body, timed)
 
     lines = ["# Benchmarks", "",
              "Figures of one run of scripts/bench, written by it: what each benchmark does, how the "
              "peers are made fair (every peer hashes with the same XXH3 and compares with one memcmp) "
              "and what bounds the figures is in [benchmarks-notes.md](benchmarks-notes.md).", ""]
-    noisy = run_section(run, context, lines, timed, af.errors + ct.errors + vq.errors)
+    errors = af.errors + ct.errors + off.errors + vq.errors
+    noisy = run_section(run, context, lines, timed, errors)
     if af.names():
         lines.append("![ns per call and throughput against threads](" + os.path.basename(png) + ")")
         lines.append("")
     goals.section(lines)
+    bounds_section(goals, instructions, layout, ct, off, run, lines)
     lines += body
     with open(page, "w", encoding="utf-8") as f:
         f.write("\n".join(lines).rstrip("\n") + "\n")

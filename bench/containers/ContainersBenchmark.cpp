@@ -27,6 +27,9 @@
 // bytes_per_key counts bytes asked for; heap_per_key the same blocks as glibc's heap on
 // x86-64 spends them (8 bytes of header, 16-byte granules, 32 bytes at least). The timed
 // containers use the plain std::allocator, so counting costs the peers no time.
+// Counter fastbin_bytes (Build and PushBack, glibc only): the bytes waiting in glibc's
+// fastbins after the last iteration's containers are destroyed; 0 when a run switches the
+// fastbins off (GLIBC_TUNABLES=glibc.malloc.mxfast=0), which shows the switch took.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -243,6 +246,14 @@ void SetBytesPerKey(benchmark::State& state, std::uint32_t n) {
   state.counters["heap_per_key"] = static_cast<double>(found->second.heap + object) / keys;
 }
 
+void SetFastbinBytes(benchmark::State& state) {
+#if defined(__GLIBC__)
+  state.counters["fastbin_bytes"] = static_cast<double>(mallinfo2().fsmblks);
+#else
+  static_cast<void>(state);
+#endif
+}
+
 std::uint32_t SizeArg(const benchmark::State& state) { return static_cast<std::uint32_t>(state.range(0)); }
 
 // Small containers are built many to one timed iteration, so that pausing the timer
@@ -278,6 +289,7 @@ void BM_Build(benchmark::State& state) {
     for (std::size_t i = 0; i < batch; ++i) sets.Destroy(i);
     state.ResumeTiming();
   }
+  SetFastbinBytes(state);
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(batch * n));
   state.counters["keys_per_iteration"] = static_cast<double>(batch * n);
   SetBytesPerKey<C>(state, n);
@@ -378,6 +390,7 @@ void BM_PushBack(benchmark::State& state) {
     for (std::size_t i = 0; i < batch; ++i) stores.Destroy(i);
     state.ResumeTiming();
   }
+  SetFastbinBytes(state);
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(batch * n));
   state.counters["keys_per_iteration"] = static_cast<double>(batch * n);
   static std::map<std::uint32_t, Footprint> cache;

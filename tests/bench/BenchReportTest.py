@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The benchmark page's verdicts, spread and noise flag, the instruction split and the
-scripts' --help, on small runs made up here.
+"""The benchmark page's verdicts, spread and noise flag, what bounds the missed goals, the
+instruction split and the scripts' --help, on small runs made up here.
 
     BenchReportTest.py SCRIPTS_DIR
 """
@@ -123,6 +123,91 @@ class PageTest(unittest.TestCase):
         self.assertEqual(goals["hash set: build / boost::unordered_flat_set, 16 keys"]["verdict"], "met")
         self.assertEqual(goals["hash set: bytes per key / std::unordered_set, 16 keys"]["verdict"], "met")
         self.assertIn("| 16 | 1.0 ±0.0 % | 0.5 ±0.0 % | 2.0 ±0.0 % | - | - | 2.00 ±0.0 % | 0.50 ±0.0 % |", page)
+
+
+def write_json(folder, name, doc):
+    with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+        json.dump(doc, f)
+
+
+def bounds_rows(page):
+    """Goal -> its row of the section on what bounds the missed goals (absent: no section)."""
+    if "## What bounds the missed goals" not in page:
+        return None
+    section = page.split("## What bounds the missed goals", 1)[1].split("\n## ", 1)[0]
+    rows = [line for line in section.splitlines() if line.startswith("| ") and not line.startswith("| goal |")]
+    return {row[2:].split(" | ", 1)[0]: row for row in rows}
+
+
+LAYOUT = {"inline_units": {"narrow": 28, "copy": 28, "join": 28},
+          "key": {"expression_units": 21, "file_units": 25, "units": 46, "join_blocks": 1},
+          "unistring_bytes": 64, "entry_bytes": 72, "std_string_bytes": 32, "std_node_bytes": 48,
+          "std_inline_units": 7, "keys_longer": {"16": {"ours": 0.25, "std": 1.0}}}
+
+
+class BoundsTest(unittest.TestCase):
+    def missed_run(self, fastbin_bytes_left=0.0):
+        folder = scratch()
+        write_run(folder,
+                  assert_filter=(repetitions("BM_Ignored_Module", [50.0] * 3, allocs_per_call=1.0) +
+                                 repetitions("BM_Ignored_Reference", [100.0] * 3, allocs_per_call=1.0)),
+                  containers=(
+                      repetitions("BM_Build_HashSet/16", [4096.0] * 3, keys_per_iteration=4096.0,
+                                  bytes_per_key=120.0, heap_per_key=130.0) +
+                      repetitions("BM_Build_StdUnorderedSet/16", [2048.0] * 3, keys_per_iteration=4096.0,
+                                  bytes_per_key=100.0, heap_per_key=120.0) +
+                      repetitions("BM_Build_HashSet/1000", [2000.0] * 3, keys_per_iteration=1000.0) +
+                      repetitions("BM_Build_BoostFlatSet/1000", [1000.0] * 3, keys_per_iteration=1000.0)),
+                  instructions={"calls": 10, "groups": ["location", "key block", "other"], "cases": {
+                      "ignored-module": {"per_call": 650.0, "harness_per_call": 8.0,
+                                         "groups": {"location": 400.0, "key block": 200.0, "other": 50.0},
+                                         "functions": []}}})
+        write_json(folder, "layout.json", LAYOUT)
+        # Without fastbins ours builds as fast as the standard set: 1.00 against 2.00.
+        write_json(folder, "fastbins-off.json", {"context": {}, "benchmarks": (
+            repetitions("BM_Build_HashSet/16", [3072.0] * 3, keys_per_iteration=4096.0,
+                        fastbin_bytes=fastbin_bytes_left) +
+            repetitions("BM_Build_StdUnorderedSet/16", [3072.0] * 3, keys_per_iteration=4096.0,
+                        fastbin_bytes=0.0))})
+        return report(folder)
+
+    def test_each_missed_goal_names_the_figure_of_the_run_that_bounds_it(self):
+        goals, _, page = self.missed_run()
+        rows = bounds_rows(page)
+        cases = [
+            ("ignored call: heap allocations per call",
+             ["the key is 46 units (expression 21 + file name 25), the string's inline room 28 units",
+              "takes 1 block", "that block costs 200 of the call's 650 instructions", "| bench_layout, callgrind"]),
+            ("hash set: build / std::unordered_set, 16 keys",
+             ["without glibc's fastbins 1.00 ±0.0 %", "with them 2.00 ±0.0 % (the goal's figure)", "mxfast=0"]),
+            ("hash set: bytes per key / std::unordered_set, 16 keys",
+             ["entry 72 bytes", "node of 48", "ours 25 % (longer than 28 units), std 100 % (longer than 7)"]),
+            # Nothing in the run bounds it: the hand-written notes do.
+            ("hash set: build / boost::unordered_flat_set, 1,000 keys", ["see benchmarks-notes.md"]),
+        ]
+        for goal, parts in cases:
+            with self.subTest(goal=goal):
+                self.assertTrue(goals[goal]["verdict"].startswith("missed"))
+                self.assertIn(goal, rows)
+                for part in parts:
+                    self.assertIn(part, rows[goal])
+        # One row for each missed goal, and none for the others.
+        missed = {g for g, item in goals.items() if item["verdict"].startswith("missed")}
+        self.assertEqual(set(rows), missed)
+        self.assertNotIn("ignored call: module / reference", rows)
+        self.assertNotIn("did not take", page)
+
+    def test_fastbins_left_in_the_rerun_say_the_switch_did_not_take(self):
+        _, _, page = self.missed_run(fastbin_bytes_left=4096.0)
+        self.assertIn("the switch did not take", bounds_rows(page)["hash set: build / std::unordered_set, 16 keys"])
+
+    def test_a_run_that_misses_nothing_has_no_such_section(self):
+        folder = scratch()
+        write_run(folder, assert_filter=(repetitions("BM_Ignored_Module", [50.0] * 3, allocs_per_call=0.0) +
+                                         repetitions("BM_Ignored_Reference", [100.0] * 3, allocs_per_call=1.0)))
+        write_json(folder, "layout.json", LAYOUT)
+        _, _, page = report(folder)
+        self.assertIsNone(bounds_rows(page))
 
 
 class CallgrindTest(unittest.TestCase):

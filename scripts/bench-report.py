@@ -9,7 +9,8 @@ RESULTS_DIR holds the run's files, each optional: run.json (what scripts/bench r
 about the run and the machine), assert_filter.json, processes/*.json, containers.json,
 containers-large.json, fastbins-off.json (the 16-key builds and appends again without
 glibc's fastbins), vqroot.json (Google Benchmark's --benchmark_out with every repetition),
-instructions.json (scripts/bench-callgrind.py) and layout.json (bench_layout: the string's
+instructions.json and instructions-build.json (scripts/bench-callgrind.py; the second
+per key added to a set of 100,000) and layout.json (bench_layout: the string's
 inline room, the key, the entry and the standard node). Written: PAGE (Markdown, figures
 only: the hand-written explanation is docs/benchmarks-notes.md), and into RESULTS_DIR
 goals.json (every goal with its figure and verdict, and whether the run was noisy),
@@ -520,7 +521,7 @@ def split_of(case, most=None):
     return ", ".join(f"{g} {fmt_num(v, 0)}" for g, v in groups[:most])
 
 
-def bound_of(goal, instructions, layout, ct, off, run):
+def bound_of(goal, instructions, builds, layout, ct, off, run):
     """(figure that bounds the goal, where it comes from), from this run's own data."""
     kind, n = goal["kind"], goal["keys"]
     cases = (instructions or {}).get("cases", {})
@@ -555,6 +556,15 @@ def bound_of(goal, instructions, layout, ct, off, run):
             return (f"instructions per {what} at 1,000 keys: ours {fmt_num(ours['per_call'], 0)} "
                     f"({split_of(ours)}) against boost's {fmt_num(boost['per_call'], 0)}", callgrind)
         return NOTES, ""
+    built = (builds or {}).get("cases", {})
+    if kind == "build BoostFlatSet" and n >= 100000 and "build" in built and "build-boost" in built:
+        ours, boost = built["build"], built["build-boost"]
+        e, b = ours.get("events_per_call", {}), boost.get("events_per_call", {})
+        if "D1mr" in e and "D1mr" in b:
+            return (f"per key added while building 100,000 keys: instructions ours {fmt_num(ours['per_call'], 0)} "
+                    f"({split_of(ours, 3)}) against boost's {fmt_num(boost['per_call'], 0)}; first-level data "
+                    f"read misses {fmt_num(e['D1mr'], 2)} against {fmt_num(b['D1mr'], 2)}",
+                    "callgrind's cache simulation (bench_instructions)")
     if kind in FASTBIN_PAIRS and n == 16 and off.names():
         ours, peer, label = FASTBIN_PAIRS[kind]
         with_them = ratio(ct.stat(ours, per_key_ns), ct.stat(peer, per_key_ns))
@@ -584,7 +594,7 @@ def bound_of(goal, instructions, layout, ct, off, run):
     return NOTES, ""
 
 
-def bounds_section(goals, instructions, layout, ct, off, run, lines):
+def bounds_section(goals, instructions, builds, layout, ct, off, run, lines):
     missed = [g for g in goals.items if g["verdict"].startswith("missed")]
     if not missed:
         return
@@ -596,7 +606,7 @@ def bounds_section(goals, instructions, layout, ct, off, run, lines):
     rows = []
     previous = None
     for g in missed:
-        figure, source = bound_of(g, instructions, layout, ct, off, run)
+        figure, source = bound_of(g, instructions, builds, layout, ct, off, run)
         # A goal kept from the earlier page has its new twin's bound, just above it.
         shown = "as above" if (figure, source) == previous and figure != NOTES else figure
         rows.append([g["goal"], shown, source])
@@ -613,7 +623,10 @@ CACHE_CASES = [("hit-100k", "HashSet, hit"), ("hit-boost-100k", "boost::unordere
                ("miss-100k", "HashSet, miss"), ("miss-boost-100k", "boost::unordered_flat_set, miss")]
 
 
-def instructions_section(instructions, lines):
+BUILD_CASES = [("build", "VQ::HashSet"), ("build-boost", "boost::unordered_flat_set")]
+
+
+def instructions_section(instructions, builds, lines):
     if not instructions:
         return
     groups = instructions.get("groups", [])
@@ -642,6 +655,19 @@ def instructions_section(instructions, lines):
                          fmt_num(e.get("DLmr"), 2)])
         table(lines, ["lookup", "instructions", "data reads", "first-level data read misses",
                       "last-level data read misses"], rows)
+    built = [(label, builds["cases"][case]) for case, label in BUILD_CASES if case in (builds or {}).get("cases", {})]
+    if built:
+        lines.append(f"Builds of {builds.get('calls', '?'):,} keys from empty with callgrind's cache simulation, "
+                     "per key added:")
+        lines.append("")
+        rows = []
+        for label, c in built:
+            e = c.get("events_per_call", {})
+            rows.append([label, fmt_num(c["per_call"], 0), split_of(c), fmt_num(e.get("Dr"), 0),
+                         fmt_num(e.get("Dw"), 0), fmt_num(e.get("D1mr"), 2), fmt_num(e.get("D1mw"), 2)])
+        table(lines, ["set", "instructions", "by group", "data reads", "data writes",
+                      "first-level data read misses", "first-level data write misses"], rows,
+              ["---", "---:", "---", "---:", "---:", "---:", "---:"])
     module = cases.get("ignored-module")
     if module:
         lines.append("Functions of the module's ignored call, instructions per call including their callees:")
@@ -760,6 +786,7 @@ def main():
     vq = Results(load_optional(results, "vqroot.json"))
     instructions = load_optional(results, "instructions.json")
     layout = load_optional(results, "layout.json")
+    builds = load_optional(results, "instructions-build.json")
     off = Results(load_optional(results, "fastbins-off.json"))
     context = af.context or ct.context or vq.context
 
@@ -769,7 +796,7 @@ def main():
     if af.names():
         assert_filter_section(af, concurrent_processes(results), instructions, body, results, timed)
     add_goals(af, ct, instructions, goals)
-    instructions_section(instructions, body)
+    instructions_section(instructions, builds, body)
     containers_section(ct, body, timed)
     fastbins_section(ct, off, body, timed)
     vqroot_section(vq, body, timed)
@@ -784,7 +811,7 @@ def main():
         lines.append("![ns per call and throughput against threads](" + os.path.basename(png) + ")")
         lines.append("")
     goals.section(lines)
-    bounds_section(goals, instructions, layout, ct, off, run, lines)
+    bounds_section(goals, instructions, builds, layout, ct, off, run, lines)
     lines += body
     with open(page, "w", encoding="utf-8") as f:
         f.write("\n".join(lines).rstrip("\n") + "\n")

@@ -16,6 +16,9 @@
 //   hit-100k, hit-boost-100k, miss-100k, miss-boost-100k
 //                      the same on 100,000 keys (scripts/bench counts these with
 //                      callgrind's cache simulation, for the cache misses a lookup takes)
+//   build, build-boost
+//                      CALLS keys of bench_containers added one by one to an empty set,
+//                      ours or boost's, as BM_Build adds them: one call is one key added
 //
 // Everything is set up (and called once) first; then MeasuredCalls makes CALLS calls, and
 // the script collects costs only inside it (--toggle-collect=MeasuredCalls), so a figure
@@ -45,11 +48,14 @@ namespace {
 using Set = VQ::HashSet<VQ::UniString>;
 using BoostSet = boost::unordered_flat_set<std::u16string, FairHash::UnitsHash, FairHash::UnitsEqual>;
 
-// What MeasuredCalls calls: a handler, or a lookup of probe i in a table.
+// What MeasuredCalls calls: a handler, a lookup of probe i in a table, or the addition
+// of key i to a set.
 struct Work {
   OdAssertFuncPtr handler = nullptr;
   bool (*lookup)(const void* table, std::size_t probe) = nullptr;
+  void (*add)(void* table, std::size_t key) = nullptr;
   const void* table = nullptr;
+  void* growing = nullptr;
   std::size_t probes = 0;
 };
 
@@ -72,6 +78,27 @@ __attribute__((noinline)) bool LookupOurs(const void* table, std::size_t probe) 
 __attribute__((noinline)) bool LookupBoost(const void* table, std::size_t probe) {
   const auto& t = *static_cast<const BoostTable*>(table);
   return t.set.find(t.probes[probe]) != t.set.end();
+}
+
+// The keys to add, made before the measurement as bench_containers makes them, and the
+// set they go into.
+template <class Container, class Key>
+struct Growing {
+  Container set;
+  std::vector<Key> keys;
+};
+
+using OursGrowing = Growing<Set, VQ::UniString>;
+using BoostGrowing = Growing<BoostSet, std::u16string>;
+
+__attribute__((noinline)) void AddOurs(void* table, std::size_t key) {
+  auto& t = *static_cast<OursGrowing*>(table);
+  t.set.Add(t.keys[key]);
+}
+
+__attribute__((noinline)) void AddBoost(void* table, std::size_t key) {
+  auto& t = *static_cast<BoostGrowing*>(table);
+  t.set.insert(t.keys[key]);
 }
 
 std::vector<std::string> TextsFrom(std::uint32_t first, std::uint32_t count, bool shuffled) {
@@ -97,6 +124,10 @@ void Fill(BoostTable& table, std::uint32_t keys, bool hit) {
 
 inline std::size_t Calls(const Work* work, long calls) {
   std::size_t found = 0;
+  if (work->add != nullptr) {
+    for (long i = 0; i < calls; ++i) work->add(work->growing, static_cast<std::size_t>(i));
+    return 0;
+  }
   if (work->handler != nullptr) {
     for (long i = 0; i < calls; ++i) {
       OdAssertFuncPtr handler = work->handler;
@@ -129,7 +160,8 @@ int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::printf("usage: bench_instructions CASE CALLS\n"
                 "CASE: ignored-module, ignored-reference, ignored-limit, or a lookup:\n"
-                "  hit, miss, hit-boost, miss-boost, and each with -100k\n");
+                "  hit, miss, hit-boost, miss-boost, and each with -100k\n"
+                "or a build of CALLS keys: build, build-boost\n");
     return 0;
   }
   if (argc != 3) {
@@ -149,6 +181,38 @@ int main(int argc, char** argv) {
   Work work;
   OursTable ours{Set(0.0f, 0.0f), {}};
   BoostTable boost;
+  OursGrowing oursGrowing{Set(0.0f, 0.0f), {}};
+  BoostGrowing boostGrowing;
+  // A build's warm-up adds to a set of its own, so that the measured one starts empty.
+  OursGrowing oursWarmUp{Set(0.0f, 0.0f), {}};
+  BoostGrowing boostWarmUp;
+  if (which == "build" || which == "build-boost") {
+    const std::vector<std::string> texts = TextsFrom(0, static_cast<std::uint32_t>(calls), false);
+    const bool peer = which == "build-boost";
+    for (const std::string& text : texts) {
+      if (peer) {
+        boostGrowing.keys.emplace_back(text.begin(), text.end());
+      } else {
+        oursGrowing.keys.emplace_back(text.c_str(), static_cast<VQCharCode>(0));
+      }
+    }
+    work.add = peer ? &AddBoost : &AddOurs;
+    if (peer) {
+      boostWarmUp.keys.push_back(boostGrowing.keys.front());
+    } else {
+      oursWarmUp.keys.push_back(oursGrowing.keys.front());
+    }
+    work.growing = peer ? static_cast<void*>(&boostWarmUp) : static_cast<void*>(&oursWarmUp);
+    static_cast<void>(WarmUpCalls(&work));
+    work.growing = peer ? static_cast<void*>(&boostGrowing) : static_cast<void*>(&oursGrowing);
+    static_cast<void>(MeasuredCalls(&work, calls));
+    const std::size_t held = peer ? boostGrowing.set.size() : oursGrowing.set.GetSize();
+    if (held != static_cast<std::size_t>(calls)) {
+      std::fprintf(stderr, "bench_instructions: the set holds %zu of %ld keys\n", held, calls);
+      return 1;
+    }
+    return 0;
+  }
   if (which == "ignored-module") {
     OAH::OverrideODAAssertHandler({});
     work.handler = ODATesting::InstalledAssertFunc();

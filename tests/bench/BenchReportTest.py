@@ -157,12 +157,19 @@ class BoundsTest(unittest.TestCase):
                       repetitions("BM_Build_StdUnorderedSet/16", [2048.0] * 3, keys_per_iteration=4096.0,
                                   bytes_per_key=100.0, heap_per_key=120.0) +
                       repetitions("BM_Build_HashSet/1000", [2000.0] * 3, keys_per_iteration=1000.0) +
-                      repetitions("BM_Build_BoostFlatSet/1000", [1000.0] * 3, keys_per_iteration=1000.0)),
+                      repetitions("BM_Build_BoostFlatSet/1000", [1000.0] * 3, keys_per_iteration=1000.0) +
+                      repetitions("BM_Build_HashSet/100000", [300.0] * 3, keys_per_iteration=1.0) +
+                      repetitions("BM_Build_BoostFlatSet/100000", [100.0] * 3, keys_per_iteration=1.0)),
                   instructions={"calls": 10, "groups": ["location", "key block", "other"], "cases": {
                       "ignored-module": {"per_call": 650.0, "harness_per_call": 8.0,
                                          "groups": {"location": 400.0, "key block": 200.0, "other": 50.0},
                                          "functions": []}}})
         write_json(folder, "layout.json", LAYOUT)
+        write_json(folder, "instructions-build.json", {"calls": 100000, "groups": ["hash", "other"], "cases": {
+            "build": {"per_call": 700.0, "groups": {"hash": 200.0, "other": 500.0},
+                      "events_per_call": {"Ir": 700.0, "Dr": 120.0, "D1mr": 11.5}, "functions": []},
+            "build-boost": {"per_call": 500.0, "groups": {"other": 500.0},
+                            "events_per_call": {"Ir": 500.0, "Dr": 100.0, "D1mr": 5.25}, "functions": []}}})
         # Without fastbins ours builds as fast as the standard set: 1.00 against 2.00.
         write_json(folder, "fastbins-off.json", {"context": {}, "benchmarks": (
             repetitions("BM_Build_HashSet/16", [3072.0] * 3, keys_per_iteration=4096.0,
@@ -182,6 +189,9 @@ class BoundsTest(unittest.TestCase):
              ["without glibc's fastbins 1.00 ±0.0 %", "with them 2.00 ±0.0 % (the goal's figure)", "mxfast=0"]),
             ("hash set: bytes per key / std::unordered_set, 16 keys",
              ["entry 72 bytes", "node of 48", "ours 25 % (longer than 28 units), std 100 % (longer than 7)"]),
+            ("hash set: build / boost::unordered_flat_set, 100,000 keys",
+             ["instructions ours 700 (other 500, hash 200) against boost's 500",
+              "first-level data read misses 11.50 against 5.25", "| callgrind's cache simulation"]),
             # Nothing in the run bounds it: the hand-written notes do.
             ("hash set: build / boost::unordered_flat_set, 1,000 keys", ["see benchmarks-notes.md"]),
         ]

@@ -49,10 +49,10 @@ std::int32_t CreateMissing(const VQ::UniString& path, std::uint32_t rootLength) 
 // The status of the folder at `at`, creating it when asked to.
 std::int32_t Open(const Location& at, Folder::OnNotFound onNotFound) {
   const Detail::LocationRep& location = Detail::Rep(at);
-  if (!location.usable_ || location.path_.IsEmpty()) return kFolderUnusableLocation;
+  if (!location.usable_ || location.path_.length_ == 0) return kFolderUnusableLocation;
   // Nothing resolves "..": a location built from outside text must not climb out of the
   // place its caller meant.
-  if (HasParentReference(location.path_.GetData(), location.path_.GetLength())) return kFolderParentReference;
+  if (HasParentReference(location.path_.GetData(), location.path_.length_)) return kFolderParentReference;
 
   const VQ::UniString path = GetPathText(at);
   const Platform::Entry entry = Platform::Probe(path);

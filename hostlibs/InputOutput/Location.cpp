@@ -11,13 +11,30 @@
 #include "host/InputOutput.hpp"
 
 namespace IO {
+namespace {
+
+// Lengthens the text by `count` units, for the caller to write, and returns the first of
+// them. Throws before anything changes when the room cannot be had.
+unsigned short* Extend(Detail::LocationText& text, std::uint32_t count) {
+  if (count > VQ::Detail::kMaxStringLength - text.length_) {
+    throw std::length_error("IO::Location: path too long");
+  }
+  // Exactly the room asked for: a location grows by a component at a time, rarely.
+  text.Reserve(text.length_ + count);
+  unsigned short* const added = text.MutableData() + text.length_;
+  text.length_ += count;
+  return added;
+}
+
+}  // namespace
+
 namespace Detail {
 
 void LocationRep::AssignPathText(const VQ::UniString& text) {
   LocationText parsed;
   std::uint32_t rootLength = 0;
-  unsigned short* const out = parsed.Extend(VQ::GetLength(text) + kNormalisedSlack);
-  parsed.Truncate(NormalisePath(VQ::GetData(text), VQ::GetLength(text), out, &rootLength));
+  unsigned short* const out = Extend(parsed, VQ::GetLength(text) + kNormalisedSlack);
+  parsed.length_ = NormalisePath(VQ::GetData(text), VQ::GetLength(text), out, &rootLength);
   path_ = std::move(parsed);
   rootLength_ = rootLength;
   usable_ = true;
@@ -48,13 +65,13 @@ Location::Location(const char* path) : Location() {
   }
   // ASCII needs no conversion: it is parsed straight into the location's own text.
   const std::uint32_t length = static_cast<std::uint32_t>(bytes);
-  unsigned short* const out = rep.path_.Extend(length + kNormalisedSlack);
+  unsigned short* const out = Extend(rep.path_, length + kNormalisedSlack);
   const std::uint32_t written = NormaliseNarrowPath(path, length, out, &rep.rootLength_);
   if (written != kNotAscii) {
-    rep.path_.Truncate(written);
+    rep.path_.length_ = written;
     return;
   }
-  rep.path_.Truncate(0);
+  rep.path_.length_ = 0;
   rep.rootLength_ = 0;
   rep.AssignPathText(VQ::UniString(path, VQ_CHARCODE_SYSTEM));
 }
@@ -82,7 +99,7 @@ int Location::AppendToLocal(const Name& name) {
   // Extend fails before it changes anything, and nothing after it can fail.
   const std::uint32_t separator = rep.HasComponents() ? 1 : 0;
   const std::uint32_t count = VQ::GetLength(name.text);
-  unsigned short* out = rep.path_.Extend(separator + count);
+  unsigned short* out = Extend(rep.path_, separator + count);
   if (separator != 0) *out++ = kInternalSeparator;
   std::memcpy(out, VQ::GetData(name.text), std::size_t{count} * sizeof(unsigned short));
   return kLocationDone;
@@ -94,7 +111,7 @@ int Location::DeleteLastLocalName() {
   if (!rep.HasComponents()) return kLocationNoComponent;
   const std::uint32_t start = rep.LastComponentStart();
   // Drops the separator before the component too, but never a part of the root.
-  rep.path_.Truncate(start > rep.rootLength_ ? start - 1 : rep.rootLength_);
+  rep.path_.length_ = start > rep.rootLength_ ? start - 1 : rep.rootLength_;
   return kLocationDone;
 }
 
@@ -104,18 +121,10 @@ int Location::GetLastLocalName(Name* name) const {
   if (!rep.usable_) return kLocationUnusable;
   if (!rep.HasComponents()) return kLocationNoComponent;
   const std::uint32_t start = rep.LastComponentStart();
-  const std::uint32_t count = rep.path_.GetLength() - start;
+  const std::uint32_t count = rep.path_.length_ - start;
   // Written straight into the name's text, as a copy-assignment would: its room is kept
   // when the component fits, and a new block is had before anything changes.
-  VQ::Detail::UniStringRep& text = VQ::Detail::Rep(name->text);
-  if (count > text.capacity_) {
-    unsigned short* const block = VQ::Detail::AllocateUnits(count);
-    if (text.capacity_ > VQ::Detail::kInlineCapacity) VQ::MemoryManager::Free(text.heap_);
-    text.heap_ = block;
-    text.capacity_ = count;
-  }
-  VQ::Detail::CopyUnits(text.MutableData(), rep.path_.GetData() + start, count);
-  text.length_ = count;
+  VQ::Detail::Rep(name->text).Assign(rep.path_.GetData() + start, count);
   return kLocationDone;
 }
 
@@ -126,7 +135,7 @@ std::uint32_t GetComponentCount(const Location& location) noexcept {
   if (!rep.usable_ || !rep.HasComponents()) return 0;
   const unsigned short* const units = rep.path_.GetData();
   const auto separators =
-      std::count(units + rep.rootLength_, units + rep.path_.GetLength(), kInternalSeparator);
+      std::count(units + rep.rootLength_, units + rep.path_.length_, kInternalSeparator);
   return 1 + static_cast<std::uint32_t>(separators);
 }
 

@@ -23,42 +23,9 @@ IO_API bool IsValidName(const Name& name) noexcept;
 
 namespace Detail {
 
-// A location's text: up to kInlineUnits units inside the object, so that a location
-// made from a typical source or document path allocates nothing; longer texts in one
-// block from VQ::MemoryManager. Not zero-terminated. Invariant: capacity_ ==
-// kInlineUnits and the text is in inline_, or capacity_ > kInlineUnits and heap_ is a
-// block of capacity_ units. length_ <= capacity_.
-class LocationText {
-public:
-  static constexpr std::uint32_t kInlineUnits = 124;
-
-  LocationText() noexcept : length_(0), capacity_(kInlineUnits) {}
-  LocationText(const LocationText& other);
-  LocationText(LocationText&& other) noexcept;  // leaves other empty
-  LocationText& operator=(const LocationText& other);
-  LocationText& operator=(LocationText&& other) noexcept;  // leaves other empty
-  ~LocationText();
-
-  const unsigned short* GetData() const noexcept { return IsOnHeap() ? heap_ : inline_; }
-  std::uint32_t GetLength() const noexcept { return length_; }
-  bool IsEmpty() const noexcept { return length_ == 0; }
-  // Lengthens the text by `count` units, for the caller to write, and returns the
-  // first of them. Throws before anything changes when the room cannot be had.
-  unsigned short* Extend(std::uint32_t count);
-  // Keeps the first `length` units (at most the length).
-  void Truncate(std::uint32_t length) noexcept { length_ = length; }
-
-private:
-  bool IsOnHeap() const noexcept { return capacity_ > kInlineUnits; }
-  unsigned short* MutableData() noexcept { return IsOnHeap() ? heap_ : inline_; }
-
-  std::uint32_t length_;
-  std::uint32_t capacity_;
-  union {
-    unsigned short inline_[kInlineUnits];
-    unsigned short* heap_;
-  };
-};
+// A location's text, with room for 124 units inside the object, so that a location made
+// from a typical source or document path allocates nothing.
+using LocationText = VQ::Detail::UnitStorage<124>;
 
 // What an IO::Location holds in its storage. The root ("", "/", "C:", "C:/",
 // "//server/" or "//server/share/"; always '/' inside), then the components joined by
@@ -82,10 +49,10 @@ struct LocationRep {
   // the location as it was.
   void AssignPathText(const VQ::UniString& text);
   void MakeUnusable() noexcept;
-  bool HasComponents() const noexcept { return path_.GetLength() > rootLength_; }
+  bool HasComponents() const noexcept { return path_.length_ > rootLength_; }
   // Index of the last component's first unit; only meaningful with components.
   std::uint32_t LastComponentStart() const noexcept {
-    return ComponentStartBefore(path_.GetData(), rootLength_, path_.GetLength());
+    return ComponentStartBefore(path_.GetData(), rootLength_, path_.length_);
   }
 
   LocationText path_;

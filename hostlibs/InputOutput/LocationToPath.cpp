@@ -51,7 +51,7 @@ int WritePath(const Location& location, CString<256>* buffer, VQCharCode code,
 VQ::UniString GetPathText(const Location& location) {
   const Detail::LocationRep& rep = Detail::Rep(location);
   if (!rep.usable_) return VQ::UniString();
-  VQ::UniString text = VQ::UniStringFromUnits(rep.path_.GetData(), rep.path_.GetLength());
+  VQ::UniString text = VQ::UniStringFromUnits(rep.path_.GetData(), rep.path_.length_);
   if (Platform::kSeparator != kInternalSeparator) {
     unsigned short* const units = VQ::Detail::Rep(text).MutableData();
     std::replace(units, units + VQ::GetLength(text), kInternalSeparator, Platform::kSeparator);

@@ -93,7 +93,7 @@ UniString::UniString(const Concatenation& concatenation) : UniString() {
   // with nothing to copy or give back first.
   Detail::UniStringRep& self = Detail::Rep(*this);
   unsigned short* out = self.inline_;
-  if (total > Detail::kInlineCapacity) {
+  if (total > kUniStringInlineCapacity) {
     out = Detail::AllocateUnits(total);
     self.heap_ = out;
     self.capacity_ = total;

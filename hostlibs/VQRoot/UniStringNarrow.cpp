@@ -14,24 +14,24 @@ UniString::UniString(const char* text, VQCharCode code) : UniString() {
   // ASCII text (paths, expressions) is the same units in either known code: widened
   // with no measuring pass and no dispatch, a short one in the same pass that checks it.
   const bool knownCode = code == VQ_CHARCODE_SYSTEM || code == VQ_CHARCODE_UTF8;
-  static_assert(Detail::kInlineCapacity <= Detail::kMaxShortWiden, "inline text widens short");
-  if (knownCode && bytes <= Detail::kInlineCapacity &&
+  static_assert(kUniStringInlineCapacity <= Detail::kMaxShortWiden, "inline text widens short");
+  if (knownCode && bytes <= kUniStringInlineCapacity &&
       Detail::WidenShortIfAscii(text, bytes, self.inline_)) {
     self.length_ = static_cast<std::uint32_t>(bytes);
     return;
   }
-  if (knownCode && bytes > Detail::kInlineCapacity &&
+  if (knownCode && bytes > kUniStringInlineCapacity &&
       Detail::AsciiPrefixLength(text, bytes) == bytes) {
     const std::uint32_t length = Detail::StringLength(bytes);
-    Detail::Reserve(self, length);
+    self.Reserve(length);
     Detail::WidenAscii(text, bytes, self.MutableData());
     self.length_ = length;
     return;
   }
   // Conversion never yields more units than bytes: short texts convert straight into
   // the inline buffer without measuring first.
-  if (bytes > Detail::kInlineCapacity) {
-    Detail::Reserve(self, Detail::StringLength(Detail::NarrowToUtf16(code, text, bytes, nullptr)));
+  if (bytes > kUniStringInlineCapacity) {
+    self.Reserve(Detail::StringLength(Detail::NarrowToUtf16(code, text, bytes, nullptr)));
   }
   self.length_ =
       static_cast<std::uint32_t>(Detail::NarrowToUtf16(code, text, bytes, self.MutableData()));

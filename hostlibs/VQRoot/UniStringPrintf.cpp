@@ -48,7 +48,7 @@ UniString UniString::PrintfFwd(const char* format, ...) {
   va_copy(measuring, arguments);
   try {
     Detail::UniStringRep& rep = Detail::Rep(result);
-    Detail::Reserve(rep, Expand(format, measuring, nullptr));
+    rep.Reserve(Expand(format, measuring, nullptr));
     rep.length_ = Expand(format, arguments, rep.MutableData());
   } catch (...) {
     va_end(measuring);

@@ -1,6 +1,7 @@
 // The storage a location keeps its text in: room inside the object for a typical source
 // path, one block beyond it, and nothing changed by a failed allocation.
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,47 @@ TEST(LocationTextStorageTest, GrowingPastTheInlineRoomFailsCleanly) {
     });
     EXPECT_GT(failures, 0u);
   }
+}
+
+// Copies and moves between locations held inside the object and in a block, either way
+// round and at the edge of the inline room (124 units), keep each text whole, leave a
+// moved-from location empty and usable, and give back every block.
+TEST(LocationTextStorageTest, CopyMoveAndAssignAcrossStorageKinds) {
+  const std::string paths[] = {"/", "/a/b", "/" + std::string(123, 'i'),
+                               "/" + std::string(124, 'h'), "/x/" + std::string(200, 'l')};
+  const std::size_t liveBefore = VQTesting::LiveBlockCount();
+  for (const std::string& a : paths) {
+    for (const std::string& b : paths) {
+      SCOPED_TRACE(std::to_string(a.size()) + " from " + std::to_string(b.size()));
+      const IO::Location source(b.c_str());
+      IO::Location target(a.c_str());
+      target = source;
+      EXPECT_EQ(Utf8(IO::GetPathText(target)), Native(b));
+      EXPECT_EQ(Utf8(IO::GetPathText(source)), Native(b));
+
+      IO::Location moved(a.c_str());
+      IO::Location from(b.c_str());
+      moved = std::move(from);
+      EXPECT_EQ(Utf8(IO::GetPathText(moved)), Native(b));
+      EXPECT_TRUE(VQ::IsEmpty(IO::GetPathText(from)));  // NOLINT: a moved-from location is empty
+      EXPECT_TRUE(IO::IsUsable(from));
+      from = moved;  // a moved-from location is usable again
+      EXPECT_EQ(Utf8(IO::GetPathText(from)), Native(b));
+
+      const IO::Location constructed(std::move(moved));
+      EXPECT_EQ(Utf8(IO::GetPathText(constructed)), Native(b));
+      EXPECT_EQ(IO::GetComponentCount(constructed), IO::GetComponentCount(source));
+    }
+  }
+  {
+    IO::Location self(paths[4].c_str());
+    const IO::Location& alias = self;
+    self = alias;
+    EXPECT_EQ(Utf8(IO::GetPathText(self)), Native(paths[4]));
+    self = std::move(self);  // NOLINT: self-move leaves the location intact
+    EXPECT_EQ(Utf8(IO::GetPathText(self)), Native(paths[4]));
+  }
+  EXPECT_EQ(VQTesting::LiveBlockCount(), liveBefore);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "InputOutputCodes.hpp"
 #include "PathNormalisation.hpp"
 #include "LocationAccess.hpp"
-#include "UniStringStorage.hpp"
+#include "UniStringLength.hpp"
 #include "host/InputOutput.hpp"
 
 namespace IO {

@@ -8,7 +8,7 @@
 
 #include <xxhash.h>
 
-#include "UniStringStorage.hpp"
+#include "UniStringLength.hpp"
 #include "host/VQRoot.hpp"
 
 namespace VQ {

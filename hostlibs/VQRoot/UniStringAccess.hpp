@@ -61,7 +61,7 @@ struct UnitStorage {
   }
   UnitStorage& operator=(UnitStorage&& other) noexcept {
     if (this != &other) {
-      Release();
+      if (IsOnHeap()) MemoryManager::Free(heap_);
       Steal(other);
     }
     return *this;
@@ -90,13 +90,6 @@ struct UnitStorage {
     length_ = length;
   }
 
-  // Gives back a heap block and leaves the text empty.
-  void Release() noexcept {
-    if (IsOnHeap()) MemoryManager::Free(heap_);
-    capacity_ = InlineUnits;
-    length_ = 0;
-  }
-
 private:
   // An inline text is moved or copied whole, buffer and all: a copy of fixed size needs
   // no call, and the units behind the length are never read as text.
@@ -104,7 +97,7 @@ private:
     std::memcpy(inline_, from.inline_, sizeof inline_);
   }
 
-  // Takes over from's text into this storage, which holds no block; from is left empty.
+  // Takes over from's text into this storage, whose own block is gone; from is left empty.
   void Steal(UnitStorage& from) noexcept {
     length_ = from.length_;
     capacity_ = from.capacity_;

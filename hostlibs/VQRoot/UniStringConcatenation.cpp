@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "TextConversion.hpp"
-#include "UniStringStorage.hpp"
+#include "UniStringLength.hpp"
 #include "host/VQRoot.hpp"
 
 namespace VQ {

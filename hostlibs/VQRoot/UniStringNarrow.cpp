@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "TextConversion.hpp"
-#include "UniStringStorage.hpp"
+#include "UniStringLength.hpp"
 #include "host/VQRoot.hpp"
 
 namespace VQ {

@@ -3,7 +3,7 @@
 #include <cstdarg>
 
 #include "TextConversion.hpp"
-#include "UniStringStorage.hpp"
+#include "UniStringLength.hpp"
 #include "host/VQRoot.hpp"
 
 namespace VQ {

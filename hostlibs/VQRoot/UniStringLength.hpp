@@ -1,4 +1,4 @@
-// The length rules shared by the UniString sources.
+// The length rules of a UniString, shared by its sources (a location holds no longer a text).
 #pragma once
 
 #include <cstddef>

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "InputOutputCodes.hpp"
-#include "PathNormalisation.hpp"
 #include "LocationAccess.hpp"
+#include "PathNormalisation.hpp"
 #include "UniStringLength.hpp"
 #include "host/InputOutput.hpp"
 
@@ -24,6 +24,11 @@ unsigned short* Extend(Detail::LocationText& text, std::uint32_t count) {
   unsigned short* const added = text.MutableData() + text.length_;
   text.length_ += count;
   return added;
+}
+
+// Index of the last component's first unit; only meaningful with components.
+std::uint32_t LastComponentStart(const Detail::LocationRep& rep) noexcept {
+  return ComponentStartBefore(rep.path_.GetData(), rep.rootLength_, rep.path_.length_);
 }
 
 }  // namespace
@@ -109,7 +114,7 @@ int Location::DeleteLastLocalName() {
   LocationRep& rep = Rep(*this);
   if (!rep.usable_) return kLocationUnusable;
   if (!rep.HasComponents()) return kLocationNoComponent;
-  const std::uint32_t start = rep.LastComponentStart();
+  const std::uint32_t start = LastComponentStart(rep);
   // Drops the separator before the component too, but never a part of the root.
   rep.path_.length_ = start > rep.rootLength_ ? start - 1 : rep.rootLength_;
   return kLocationDone;
@@ -120,7 +125,7 @@ int Location::GetLastLocalName(Name* name) const {
   if (name == nullptr) return kLocationNoOutput;
   if (!rep.usable_) return kLocationUnusable;
   if (!rep.HasComponents()) return kLocationNoComponent;
-  const std::uint32_t start = rep.LastComponentStart();
+  const std::uint32_t start = LastComponentStart(rep);
   const std::uint32_t count = rep.path_.length_ - start;
   // Written straight into the name's text, as a copy-assignment would: its room is kept
   // when the component fits, and a new block is had before anything changes.

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "PathNormalisation.hpp"
 #include "UniStringAccess.hpp"
 #include "host/InputOutput.hpp"
 
@@ -50,10 +49,6 @@ struct LocationRep {
   void AssignPathText(const VQ::UniString& text);
   void MakeUnusable() noexcept;
   bool HasComponents() const noexcept { return path_.length_ > rootLength_; }
-  // Index of the last component's first unit; only meaningful with components.
-  std::uint32_t LastComponentStart() const noexcept {
-    return ComponentStartBefore(path_.GetData(), rootLength_, path_.length_);
-  }
 
   LocationText path_;
   std::uint32_t rootLength_;

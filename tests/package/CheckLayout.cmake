@@ -1,8 +1,9 @@
 # What each install component holds, that the whole install is their union and the CPack
-# archive holds the same, and that no installed file names a folder of this machine: the
-# shared objects' RUNPATH is $ORIGIN at most (readelf), the text files name neither the
-# source nor the build folder. On Windows every DLL sits in bin, beside the programs.
-#   Also needs BUILD_TYPE, PACKAGE_VERSION; READELF on Linux.
+# archive holds the same, that every installed header compiles on its own, and that no
+# installed file names a folder of this machine: the shared objects' RUNPATH is $ORIGIN
+# at most (readelf), the text files name neither the source nor the build folder. On
+# Windows every DLL sits in bin, beside the programs.
+#   Also needs BUILD_TYPE, PACKAGE_VERSION, CXX_COMPILER; READELF on Linux.
 include(${CMAKE_CURRENT_LIST_DIR}/PackageCase.cmake)
 
 string(TOLOWER "${BUILD_TYPE}" _config)
@@ -128,5 +129,21 @@ foreach(_file IN LISTS Runtime_files HostStandIns_files Tools_files)
       fail("${_file}: ${_path}; at most [${_allowed}] is allowed")
     endif()
   endforeach()
+endforeach()
+
+# Each installed header compiles on its own, with only its own installed folder on the
+# include path: a header that includes one the install leaves out fails here.
+foreach(_header IN LISTS Development_files HostStandIns_files)
+  if(NOT _header MATCHES "^include/([^/]+)/(.+\\.hpp)$")
+    continue()
+  endif()
+  set(_include "${PREFIX}/include/${CMAKE_MATCH_1}")
+  string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_2}" _name)
+  set(_source "${SCRATCH}/installed-headers/${CMAKE_MATCH_1}_${_name}.cpp")
+  file(WRITE "${_source}" "#include \"${CMAKE_MATCH_2}\"\n")
+  capture(_compile "${CXX_COMPILER}" -std=c++17 -fsyntax-only -Werror "-I${_include}" "${_source}")
+  if(NOT _compile_RC STREQUAL "0")
+    fail("the installed ${_header} does not compile on its own:\n${_compile_ERR}")
+  endif()
 endforeach()
 message(STATUS "components, package, RUNPATHs and installed texts as expected")

@@ -89,9 +89,27 @@ struct Footprint {
   Footprint operator-(const Footprint& other) const {
     return {requested - other.requested, heap - other.heap};
   }
+  Footprint operator+(const Footprint& other) const {
+    return {requested + other.requested, heap + other.heap};
+  }
 };
 
 Footprint gCounted;
+
+// The blocks a memory manager recording leaves live: allocated and not freed again.
+Footprint LiveBlocks(const std::vector<VQTesting::MemoryEvent>& events) {
+  std::unordered_map<const void*, std::size_t> live;
+  for (const VQTesting::MemoryEvent& event : events) {
+    if (event.kind == VQTesting::MemoryEvent::Allocate) {
+      live[event.block] = event.bytes;
+    } else {
+      live.erase(event.block);
+    }
+  }
+  Footprint held;
+  for (const auto& block : live) held.Add(block.second);
+  return held;
+}
 
 template <class T>
 struct CountingAllocator {
@@ -190,17 +208,7 @@ struct Ours {
     VQTesting::StartMemoryRecording();
     Build(set, keys);
     const std::vector<VQTesting::MemoryEvent> events = VQTesting::StopMemoryRecording();
-    std::unordered_map<const void*, std::size_t> live;
-    for (const VQTesting::MemoryEvent& event : events) {
-      if (event.kind == VQTesting::MemoryEvent::Allocate) {
-        live[event.block] = event.bytes;
-      } else {
-        live.erase(event.block);
-      }
-    }
-    Footprint held;
-    for (const auto& block : live) held.Add(block.second);
-    return held;
+    return LiveBlocks(events);
   }
 };
 
@@ -365,17 +373,7 @@ Footprint HeldByStore(const std::vector<VQ::UniString>& keys) {
   VQTesting::StartMemoryRecording();
   Push(store, keys);
   const std::vector<VQTesting::MemoryEvent> events = VQTesting::StopMemoryRecording();
-  Footprint held = gCounted - before;
-  std::unordered_map<const void*, std::size_t> live;
-  for (const VQTesting::MemoryEvent& event : events) {
-    if (event.kind == VQTesting::MemoryEvent::Allocate) {
-      live[event.block] = event.bytes;
-    } else {
-      live.erase(event.block);
-    }
-  }
-  for (const auto& block : live) held.Add(block.second);
-  return held;
+  return (gCounted - before) + LiveBlocks(events);
 }
 
 template <class Store, class CountedStore>

@@ -59,10 +59,12 @@ struct Work {
   std::size_t probes = 0;
 };
 
+// A set and the keys a case probes it with or adds to it, made before the measurement as
+// bench_containers makes them.
 template <class Container, class Key>
 struct Table {
   Container set;
-  std::vector<Key> probes;
+  std::vector<Key> keys;
 };
 
 using OursTable = Table<Set, VQ::UniString>;
@@ -72,32 +74,21 @@ using BoostTable = Table<BoostSet, std::u16string>;
 // into its lookup, as in any program that uses it.
 __attribute__((noinline)) bool LookupOurs(const void* table, std::size_t probe) {
   const auto& t = *static_cast<const OursTable*>(table);
-  return t.set.FindEntry(t.probes[probe]) != nullptr;
+  return t.set.FindEntry(t.keys[probe]) != nullptr;
 }
 
 __attribute__((noinline)) bool LookupBoost(const void* table, std::size_t probe) {
   const auto& t = *static_cast<const BoostTable*>(table);
-  return t.set.find(t.probes[probe]) != t.set.end();
+  return t.set.find(t.keys[probe]) != t.set.end();
 }
 
-// The keys to add, made before the measurement as bench_containers makes them, and the
-// set they go into.
-template <class Container, class Key>
-struct Growing {
-  Container set;
-  std::vector<Key> keys;
-};
-
-using OursGrowing = Growing<Set, VQ::UniString>;
-using BoostGrowing = Growing<BoostSet, std::u16string>;
-
 __attribute__((noinline)) void AddOurs(void* table, std::size_t key) {
-  auto& t = *static_cast<OursGrowing*>(table);
+  auto& t = *static_cast<OursTable*>(table);
   t.set.Add(t.keys[key]);
 }
 
 __attribute__((noinline)) void AddBoost(void* table, std::size_t key) {
-  auto& t = *static_cast<BoostGrowing*>(table);
+  auto& t = *static_cast<BoostTable*>(table);
   t.set.insert(t.keys[key]);
 }
 
@@ -113,13 +104,13 @@ void Fill(OursTable& table, std::uint32_t keys, bool hit) {
     table.set.Add(VQ::UniString(text.c_str(), static_cast<VQCharCode>(0)));
   }
   for (const std::string& text : TextsFrom(hit ? 0 : keys, keys, true)) {
-    table.probes.emplace_back(text.c_str(), static_cast<VQCharCode>(0));
+    table.keys.emplace_back(text.c_str(), static_cast<VQCharCode>(0));
   }
 }
 
 void Fill(BoostTable& table, std::uint32_t keys, bool hit) {
   for (const std::string& text : TextsFrom(0, keys, false)) table.set.emplace(text.begin(), text.end());
-  for (const std::string& text : TextsFrom(hit ? 0 : keys, keys, true)) table.probes.emplace_back(text.begin(), text.end());
+  for (const std::string& text : TextsFrom(hit ? 0 : keys, keys, true)) table.keys.emplace_back(text.begin(), text.end());
 }
 
 inline std::size_t Calls(const Work* work, long calls) {
@@ -181,11 +172,11 @@ int main(int argc, char** argv) {
   Work work;
   OursTable ours{Set(0.0f, 0.0f), {}};
   BoostTable boost;
-  OursGrowing oursGrowing{Set(0.0f, 0.0f), {}};
-  BoostGrowing boostGrowing;
+  OursTable oursGrowing{Set(0.0f, 0.0f), {}};
+  BoostTable boostGrowing;
   // A build's warm-up adds to a set of its own, so that the measured one starts empty.
-  OursGrowing oursWarmUp{Set(0.0f, 0.0f), {}};
-  BoostGrowing boostWarmUp;
+  OursTable oursWarmUp{Set(0.0f, 0.0f), {}};
+  BoostTable boostWarmUp;
   if (which == "build" || which == "build-boost") {
     const std::vector<std::string> texts = TextsFrom(0, static_cast<std::uint32_t>(calls), false);
     const bool peer = which == "build-boost";

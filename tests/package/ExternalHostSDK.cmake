@@ -64,10 +64,7 @@ endif()
 
 # The same stamps, and the same behaviour through the driver, as the built-in module.
 file(MAKE_DIRECTORY "${SCRATCH}/external-run/config" "${SCRATCH}/external-run/data")
-native_path("${SCRATCH}/external-run/data" _data)
-set(ENV{IO_SPECIAL_LOCATION_17} "${_data}")
-set(ENV{XDG_DATA_HOME} "${SCRATCH}/external-run/data")
-set(ENV{XDG_CONFIG_HOME} "${SCRATCH}/external-run/config")
+use_host_folders("${SCRATCH}/external-run/data" "${SCRATCH}/external-run/config")
 native_path("${MODULE}" _builtin)
 native_path("${_external_module}" _external)
 set(_commands

@@ -35,13 +35,7 @@ function(capture prefix)
   set(${prefix}_ERR "${err}" PARENT_SCOPE)
 endfunction()
 
-# A path as a program of the build sees it: under Wine, drive Z: is the Unix root.
-function(native_path path out)
-  if(WINDOWS AND path MATCHES "^/")
-    string(REPLACE "/" "\\" path "Z:${path}")
-  endif()
-  set(${out} "${path}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../HostFolders.cmake)
 
 # configure_nested(SOURCE BUILD [-DVAR=VALUE...]): configures a clean build folder with the
 # compiler, flags and toolchain of this build.

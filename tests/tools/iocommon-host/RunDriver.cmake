@@ -21,22 +21,8 @@ string(REPLACE "|" ";" _emulator "${EMULATOR}")
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}/program" "${SCRATCH}/config")
 
-# The spelling of a scratch path as the driver sees and prints it.
-function(native_path path out)
-  if(WINDOWS)
-    # Wine's drive Z: is the root of the Unix file system.
-    string(REPLACE "/" "\\" path "${path}")
-    set(path "Z:${path}")
-  endif()
-  set(${out} "${path}" PARENT_SCOPE)
-endfunction()
-
-native_path("${SCRATCH}/program/iocommon-host" _program_file)
-native_path("${SCRATCH}/data" _data_folder)
-set(ENV{IO_SPECIAL_LOCATION_3} "${_program_file}")
-set(ENV{IO_SPECIAL_LOCATION_17} "${_data_folder}")
-set(ENV{XDG_DATA_HOME} "${SCRATCH}/data")
-set(ENV{XDG_CONFIG_HOME} "${SCRATCH}/config")
+include(${CMAKE_CURRENT_LIST_DIR}/../../HostFolders.cmake)
+use_host_folders("${SCRATCH}/data" "${SCRATCH}/config" "${SCRATCH}/program/iocommon-host")
 
 # SEND_ERROR reports the check and goes on, so that one run shows every difference; the
 # script then exits non-zero.

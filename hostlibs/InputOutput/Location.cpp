@@ -35,11 +35,11 @@ std::uint32_t LastComponentStart(const Detail::LocationRep& rep) noexcept {
 
 namespace Detail {
 
-void LocationRep::AssignPathText(const VQ::UniString& text) {
+void LocationRep::AssignPathText(const VQ::UniString& text, PathRules rules) {
   LocationText parsed;
   std::uint32_t rootLength = 0;
   unsigned short* const out = Extend(parsed, VQ::GetLength(text) + kNormalisedSlack);
-  parsed.length_ = NormalisePath(VQ::GetData(text), VQ::GetLength(text), out, &rootLength);
+  parsed.length_ = NormalisePath(VQ::GetData(text), VQ::GetLength(text), out, &rootLength, rules);
   path_ = std::move(parsed);
   rootLength_ = rootLength;
   usable_ = true;
@@ -78,7 +78,7 @@ Location::Location(const char* path) : Location() {
   }
   rep.path_.length_ = 0;
   rep.rootLength_ = 0;
-  rep.AssignPathText(VQ::UniString(path, VQ_CHARCODE_SYSTEM));
+  rep.AssignPathText(VQ::UniString(path, VQ_CHARCODE_SYSTEM), PathRules::Caller);
 }
 
 Location::Location(const Location& other) { new (storage_) LocationRep(Rep(other)); }

@@ -20,6 +20,13 @@ IO_API bool IsUsable(const Location& location) noexcept;
 IO_API std::uint32_t GetComponentCount(const Location& location) noexcept;
 IO_API bool IsValidName(const Name& name) noexcept;
 
+// Whose rules a path text follows. Paths that callers give (the ODA runtime's source
+// paths, written on any system) are read as Windows spells them on every platform: both
+// '/' and '\\' separate, with drive and server roots. Paths that the running system gives
+// (its environment, the executable's path) follow its own rules: on POSIX only '/'
+// separates, a '\\' is part of a name, and any run of leading '/' is the root "/".
+enum class PathRules { Caller, System };
+
 namespace Detail {
 
 // A location's text, with room for 124 units inside the object, so that a location made
@@ -28,8 +35,9 @@ using LocationText = VQ::Detail::UnitStorage<124>;
 
 // What an IO::Location holds in its storage. The root ("", "/", "C:", "C:/",
 // "//server/" or "//server/share/"; always '/' inside), then the components joined by
-// '/'. Components are never empty, never "." and hold no separator, so the text splits
-// back unambiguously. rootLength_ units of path_ form the root. An unusable location
+// '/'. Components are never empty, never "." and hold no '/', so the text splits back
+// unambiguously; one from the system's own path on POSIX may hold a '\\', which is part of
+// its name there. rootLength_ units of path_ form the root. An unusable location
 // holds no text.
 struct LocationRep {
   LocationRep() noexcept : path_(), rootLength_(0), usable_(true) {}
@@ -44,9 +52,9 @@ struct LocationRep {
     return *this;
   }
 
-  // Replaces the content with the parsed form of a UTF-16 path text; a failure leaves
-  // the location as it was.
-  void AssignPathText(const VQ::UniString& text);
+  // Replaces the content with the parsed form of a UTF-16 path text, read by the given
+  // rules; a failure leaves the location as it was.
+  void AssignPathText(const VQ::UniString& text, PathRules rules);
   void MakeUnusable() noexcept;
   bool HasComponents() const noexcept { return path_.length_ > rootLength_; }
 

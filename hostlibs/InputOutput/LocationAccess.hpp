@@ -29,9 +29,9 @@ enum class PathRules { Caller, System };
 
 namespace Detail {
 
-// A location's text, with room for 124 units inside the object, so that a location made
+// A location's text, with room for 120 units inside the object, so that a location made
 // from a typical source or document path allocates nothing.
-using LocationText = VQ::Detail::UnitStorage<124>;
+using LocationText = VQ::Detail::UnitStorage<120>;
 
 // What an IO::Location holds in its storage. The root ("", "/", "C:", "C:/",
 // "//server/" or "//server/share/"; always '/' inside), then the components joined by
@@ -39,8 +39,14 @@ using LocationText = VQ::Detail::UnitStorage<124>;
 // unambiguously; one from the system's own path on POSIX may hold a '\\', which is part of
 // its name there. rootLength_ units of path_ form the root. An unusable location
 // holds no text.
+//
+// The components behind the first ownFrom_ units were appended with AppendToLocal: they
+// are the caller's own folders, named below a place that the system or the caller's path
+// text gave. IO::Folder holds them to stricter rules than the place above them (Folder.cpp).
+// rootLength_ <= ownFrom_ <= path_.length_; when ownFrom_ is beyond the root, a separator
+// stands at it before the first own component.
 struct LocationRep {
-  LocationRep() noexcept : path_(), rootLength_(0), usable_(true) {}
+  LocationRep() noexcept : path_(), rootLength_(0), ownFrom_(0), usable_(true) {}
   LocationRep(const LocationRep& other) = default;
   LocationRep& operator=(const LocationRep& other) = default;
   // Both leave other an empty usable location (and are safe on themselves).
@@ -48,6 +54,7 @@ struct LocationRep {
   LocationRep& operator=(LocationRep&& other) noexcept {
     path_ = std::move(other.path_);
     rootLength_ = std::exchange(other.rootLength_, 0);
+    ownFrom_ = std::exchange(other.ownFrom_, 0);
     usable_ = std::exchange(other.usable_, true);
     return *this;
   }
@@ -57,9 +64,11 @@ struct LocationRep {
   void AssignPathText(const VQ::UniString& text, PathRules rules);
   void MakeUnusable() noexcept;
   bool HasComponents() const noexcept { return path_.length_ > rootLength_; }
+  bool HasOwnComponents() const noexcept { return path_.length_ > ownFrom_; }
 
   LocationText path_;
   std::uint32_t rootLength_;
+  std::uint32_t ownFrom_;
   bool usable_;
 };
 

@@ -35,7 +35,8 @@ int FileSystem::GetSpecialLocation(SpecLocId id, Location* location) const {
     Detail::Rep(*location).MakeUnusable();
     return source == Platform::Source::Missing ? kSpecialUnavailable : kSpecialUnusablePath;
   }
-  Detail::Rep(*location).AssignPathText(text);
+  // The system's own path: on POSIX a '\\' in it is part of a name, never a separator.
+  Detail::Rep(*location).AssignPathText(text, PathRules::System);
   return kSpecialFound;
 }
 

@@ -21,6 +21,20 @@ std::int32_t StatusOf(Platform::Entry entry) noexcept {
   return kFolderSystemError;
 }
 
+std::int32_t StatusOf(Platform::OwnFolders own) noexcept {
+  switch (own) {
+    case Platform::OwnFolders::Usable: return kFolderUsable;
+    case Platform::OwnFolders::Missing: return kFolderNotFound;
+    case Platform::OwnFolders::NotADirectory: return kFolderNotADirectory;
+    case Platform::OwnFolders::NotOwn: return kFolderNotOwn;
+    case Platform::OwnFolders::NotWritable: return kFolderNotWritable;
+    case Platform::OwnFolders::CreateFailed: return kFolderCreateFailed;
+    case Platform::OwnFolders::AccessDenied: return kFolderAccessDenied;
+    case Platform::OwnFolders::Error: break;
+  }
+  return kFolderSystemError;
+}
+
 // Creates the missing folders of `path` from the top down. The root is never created:
 // a location on a drive, share or root that is not there stays unusable.
 std::int32_t CreateMissing(const VQ::UniString& path, std::uint32_t rootLength) {
@@ -55,15 +69,28 @@ std::int32_t Open(const Location& at, Folder::OnNotFound onNotFound) {
   if (HasParentReference(location.path_.GetData(), location.path_.length_)) return kFolderParentReference;
 
   const VQ::UniString path = GetPathText(at);
-  const Platform::Entry entry = Platform::Probe(path);
-  if (entry == Platform::Entry::Missing) {
-    if (onNotFound != Folder::Create) return kFolderNotFound;
-    const std::int32_t created = CreateMissing(path, location.rootLength_);
-    if (created != kFolderUsable) return created;
-  } else if (entry != Platform::Entry::Directory) {
-    return StatusOf(entry);
+  // The place that the system or the caller's path text gave keeps the ordinary rules
+  // (links followed, whoever owns its folders): a user's data folder may well be a link,
+  // or lie in a place others share. The folders appended below it are the caller's own
+  // and are opened by the stricter rules of Platform::OpenOwnFolders.
+  const bool hasOwn = location.HasOwnComponents();
+  const std::uint32_t baseLength = location.ownFrom_;
+  const VQ::UniString base = hasOwn ? VQ::UniString(path, 0, baseLength) : path;
+  if (!VQ::IsEmpty(base)) {
+    const Platform::Entry entry = Platform::Probe(base);
+    if (entry == Platform::Entry::Missing) {
+      if (onNotFound != Folder::Create) return kFolderNotFound;
+      const std::int32_t created = CreateMissing(base, location.rootLength_);
+      if (created != kFolderUsable) return created;
+    } else if (entry != Platform::Entry::Directory) {
+      return StatusOf(entry);
+    }
   }
-  return Platform::IsWritableFolder(path) ? kFolderUsable : kFolderNotWritable;
+  if (!hasOwn) return Platform::IsWritableFolder(path) ? kFolderUsable : kFolderNotWritable;
+  // Behind the root the own names follow a separator; right behind it, none.
+  const std::uint32_t namesStart = baseLength > location.rootLength_ ? baseLength + 1 : baseLength;
+  const VQ::UniString names(path, namesStart, VQ::GetLength(path) - namesStart);
+  return StatusOf(Platform::OpenOwnFolders(base, names, onNotFound == Folder::Create));
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ enum FolderStatus : std::int32_t {
   kFolderUnusableLocation = 6,  // the location is unusable (invalid name appended) or empty
   kFolderParentReference = 7,   // the location holds a ".." component, which is never followed
   kFolderSystemError = 8,       // any other failure of the operating system
+  kFolderNotOwn = 9,            // POSIX: a folder the caller appended to the location (its own,
+                                // such as Brannoc) is a symbolic link, another user's, or
+                                // writable by group or others
 };
 
 enum ToPathResult : int {

@@ -35,19 +35,21 @@ std::uint32_t LastComponentStart(const Detail::LocationRep& rep) noexcept {
 
 namespace Detail {
 
-void LocationRep::AssignPathText(const VQ::UniString& text) {
+void LocationRep::AssignPathText(const VQ::UniString& text, PathRules rules) {
   LocationText parsed;
   std::uint32_t rootLength = 0;
   unsigned short* const out = Extend(parsed, VQ::GetLength(text) + kNormalisedSlack);
-  parsed.length_ = NormalisePath(VQ::GetData(text), VQ::GetLength(text), out, &rootLength);
+  parsed.length_ = NormalisePath(VQ::GetData(text), VQ::GetLength(text), out, &rootLength, rules);
   path_ = std::move(parsed);
   rootLength_ = rootLength;
+  ownFrom_ = path_.length_;
   usable_ = true;
 }
 
 void LocationRep::MakeUnusable() noexcept {
   path_ = LocationText();
   rootLength_ = 0;
+  ownFrom_ = 0;
   usable_ = false;
 }
 
@@ -74,11 +76,12 @@ Location::Location(const char* path) : Location() {
   const std::uint32_t written = NormaliseNarrowPath(path, length, out, &rep.rootLength_);
   if (written != kNotAscii) {
     rep.path_.length_ = written;
+    rep.ownFrom_ = written;
     return;
   }
   rep.path_.length_ = 0;
   rep.rootLength_ = 0;
-  rep.AssignPathText(VQ::UniString(path, VQ_CHARCODE_SYSTEM));
+  rep.AssignPathText(VQ::UniString(path, VQ_CHARCODE_SYSTEM), PathRules::Caller);
 }
 
 Location::Location(const Location& other) { new (storage_) LocationRep(Rep(other)); }
@@ -117,6 +120,7 @@ int Location::DeleteLastLocalName() {
   const std::uint32_t start = LastComponentStart(rep);
   // Drops the separator before the component too, but never a part of the root.
   rep.path_.length_ = start > rep.rootLength_ ? start - 1 : rep.rootLength_;
+  rep.ownFrom_ = std::min(rep.ownFrom_, rep.path_.length_);
   return kLocationDone;
 }
 

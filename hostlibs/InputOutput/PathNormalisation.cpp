@@ -11,9 +11,14 @@ inline unsigned short UnitOf(char byte) noexcept {
   return static_cast<unsigned short>(static_cast<unsigned char>(byte));
 }
 
-template <class Unit>
+// How a text is spelled: Windows (both '/' and '\\' separate; drive and server roots),
+// as paths that callers give are on every platform, or POSIX (only '/' separates, and
+// any run of leading separators is the root), as the system's own paths are there.
+enum class Spelling { Windows, Posix };
+
+template <Spelling kSpelling, class Unit>
 bool IsSeparator(Unit unit) noexcept {
-  return UnitOf(unit) == '/' || UnitOf(unit) == '\\';
+  return UnitOf(unit) == '/' || (kSpelling == Spelling::Windows && UnitOf(unit) == '\\');
 }
 
 template <class Unit>
@@ -51,41 +56,44 @@ private:
 };
 
 // The end of the component that starts at `at`: the next separator, or the text's end.
-template <class Unit>
+template <Spelling kSpelling, class Unit>
 std::uint32_t ComponentEnd(const Unit* text, std::uint32_t at, std::uint32_t length) noexcept {
-  while (at < length && !IsSeparator(text[at])) ++at;
+  while (at < length && !IsSeparator<kSpelling>(text[at])) ++at;
   return at;
 }
 
 // Writes the root's normal form to out; returns where the text behind it starts.
-template <class Unit>
+template <Spelling kSpelling, class Unit>
 std::uint32_t ParseRoot(const Unit* text, std::uint32_t length, Output& out) noexcept {
   const auto separatorAt = [text, length](std::uint32_t i) {
-    return i < length && IsSeparator(text[i]);
+    return i < length && IsSeparator<kSpelling>(text[i]);
   };
   const auto skipSeparators = [separatorAt](std::uint32_t i) {
     while (separatorAt(i)) ++i;
     return i;
   };
-  if (length >= 2 && IsAsciiLetter(text[0]) && UnitOf(text[1]) == ':') {
+  if (kSpelling == Spelling::Windows && length >= 2 && IsAsciiLetter(text[0]) &&
+      UnitOf(text[1]) == ':') {
     out.Put(text, 2);
     if (separatorAt(2)) out.Put(kInternalSeparator);
     return skipSeparators(2);
   }
-  if (separatorAt(0) && separatorAt(1) && length > 2 && !separatorAt(2)) {
+  if (kSpelling == Spelling::Windows && separatorAt(0) && separatorAt(1) && length > 2 &&
+      !separatorAt(2)) {
     // Exactly two separators before a name: a server, then (if given) its share.
     out.Put(kInternalSeparator);
     out.Put(kInternalSeparator);
     std::uint32_t at = 2;
     for (int part = 0; part < 2 && at < length; ++part) {
-      const std::uint32_t end = ComponentEnd(text, at, length);
+      const std::uint32_t end = ComponentEnd<kSpelling>(text, at, length);
       out.Put(text + at, end - at);
       out.Put(kInternalSeparator);
       at = skipSeparators(end);
     }
     return at;
   }
-  // One separator, or three and more (as POSIX reads them), or separators only.
+  // One separator, or three and more (as POSIX reads them), or separators only; on POSIX
+  // any number of them.
   if (separatorAt(0)) out.Put(kInternalSeparator);
   return skipSeparators(0);
 }
@@ -100,20 +108,23 @@ std::uint32_t ParseRoot(const Unit* text, std::uint32_t length, Output& out) noe
 // turns a block into vector instructions. The last block overlaps the one before rather
 // than leaving a remainder to go unit by unit: a unit seen twice gives the same flags
 // and the same copy.
-template <class Unit>
+template <Spelling kSpelling, class Unit>
 bool CopyIfNormal(const Unit* rest, std::uint32_t count, unsigned short* out, Unit* bits) noexcept {
   *bits = 0;
   if (count == 0) return true;
+  // The second unit that separates: '\\' in Windows spelling; '/' again in POSIX spelling,
+  // where a '\\' is part of a name like any other unit.
+  constexpr Unit kOtherSeparator = static_cast<Unit>(kSpelling == Spelling::Windows ? '\\' : '/');
   // 1 or 0, computed without branches and in the width of a unit, so that the
   // compiler's vector lanes stay as narrow as the text's.
   const auto separator = [rest](std::uint32_t i) -> Unit {
-    return static_cast<Unit>((rest[i] == static_cast<Unit>('/')) | (rest[i] == static_cast<Unit>('\\')));
+    return static_cast<Unit>((rest[i] == static_cast<Unit>('/')) | (rest[i] == kOtherSeparator));
   };
   const auto dot = [rest](std::uint32_t i) -> Unit {
     return static_cast<Unit>(rest[i] == static_cast<Unit>('.'));
   };
   const auto copy = [rest, out](std::uint32_t i) {
-    out[i] = UnitOf(rest[i]) == '\\' ? kInternalSeparator : UnitOf(rest[i]);
+    out[i] = UnitOf(rest[i]) == UnitOf(kOtherSeparator) ? kInternalSeparator : UnitOf(rest[i]);
   };
   // Against the separator behind the end.
   Unit irregular = static_cast<Unit>(separator(count - 1) |
@@ -141,7 +152,7 @@ bool CopyIfNormal(const Unit* rest, std::uint32_t count, unsigned short* out, Un
       const Unit* const in = rest + first - 2;
       const auto isSeparator = [](Unit unit) -> Unit {
         return static_cast<Unit>(-static_cast<int>((unit == static_cast<Unit>('/')) |
-                                                   (unit == static_cast<Unit>('\\'))));
+                                                   (unit == kOtherSeparator)));
       };
       unsigned short copied[kBlock];
       for (std::uint32_t j = 0; j < kBlock; ++j) {
@@ -151,9 +162,9 @@ bool CopyIfNormal(const Unit* rest, std::uint32_t count, unsigned short* out, Un
             laneIrregular[j] | (isSeparator(unit) & (isSeparator(in[j + 1]) | (dotBefore & isSeparator(in[j])))));
         laneAll[j] = static_cast<Unit>(laneAll[j] | unit);
         // '\\' ^ ('\\' ^ '/') is '/'; any other unit is kept.
-        const Unit backslash = static_cast<Unit>(-static_cast<int>(unit == static_cast<Unit>('\\')));
-        const Unit flip = static_cast<Unit>('\\' ^ kInternalSeparator);
-        copied[j] = UnitOf(static_cast<Unit>(unit ^ (backslash & flip)));
+        const Unit other = static_cast<Unit>(-static_cast<int>(unit == kOtherSeparator));
+        const Unit flip = static_cast<Unit>(kOtherSeparator ^ kInternalSeparator);
+        copied[j] = UnitOf(static_cast<Unit>(unit ^ (other & flip)));
       }
       std::memcpy(out + first, copied, sizeof copied);
     };
@@ -187,11 +198,11 @@ bool CopyIfNormal(const Unit* rest, std::uint32_t count, unsigned short* out, Un
 }
 
 // The components behind the root, each behind one separator; empty and "." ones dropped.
-template <class Unit>
+template <Spelling kSpelling, class Unit>
 std::uint32_t NormaliseComponents(const Unit* text, std::uint32_t at, std::uint32_t length,
                                   Output& out, std::uint32_t root) noexcept {
   for (; at < length; ++at) {
-    const std::uint32_t end = ComponentEnd(text, at, length);
+    const std::uint32_t end = ComponentEnd<kSpelling>(text, at, length);
     if (end - at > 1 || (end - at == 1 && UnitOf(text[at]) != '.')) {
       if (out.Length() > root) out.Put(kInternalSeparator);
       out.Put(text + at, end - at);
@@ -201,35 +212,51 @@ std::uint32_t NormaliseComponents(const Unit* text, std::uint32_t at, std::uint3
   return out.Length();
 }
 
-}  // namespace
-
-std::uint32_t NormalisePath(const unsigned short* units, std::uint32_t length, unsigned short* out,
-                            std::uint32_t* rootLength) noexcept {
+template <Spelling kSpelling>
+std::uint32_t NormaliseUnits(const unsigned short* units, std::uint32_t length, unsigned short* out,
+                             std::uint32_t* rootLength) noexcept {
   Output o(out);
-  const std::uint32_t start = ParseRoot(units, length, o);
+  const std::uint32_t start = ParseRoot<kSpelling>(units, length, o);
   const std::uint32_t root = o.Length();
   *rootLength = root;
   // Most paths are already in normal form but for the kind of separator: copied as they
   // stand, in one pass.
   unsigned short bits = 0;
-  if (CopyIfNormal(units + start, length - start, out + root, &bits)) return root + (length - start);
-  return NormaliseComponents(units, start, length, o, root);
+  if (CopyIfNormal<kSpelling>(units + start, length - start, out + root, &bits)) {
+    return root + (length - start);
+  }
+  return NormaliseComponents<kSpelling>(units, start, length, o, root);
+}
+
+}  // namespace
+
+std::uint32_t NormalisePath(const unsigned short* units, std::uint32_t length, unsigned short* out,
+                            std::uint32_t* rootLength, PathRules rules) noexcept {
+#if !defined(_WIN32)
+  if (rules == PathRules::System) {
+    return NormaliseUnits<Spelling::Posix>(units, length, out, rootLength);
+  }
+#else
+  static_cast<void>(rules);  // the system's own rules are the Windows ones there
+#endif
+  return NormaliseUnits<Spelling::Windows>(units, length, out, rootLength);
 }
 
 std::uint32_t NormaliseNarrowPath(const char* text, std::uint32_t length, unsigned short* out,
                                   std::uint32_t* rootLength) noexcept {
   Output o(out);
-  const std::uint32_t start = ParseRoot(text, length, o);
+  const std::uint32_t start = ParseRoot<Spelling::Windows>(text, length, o);
   const std::uint32_t root = o.Length();
   *rootLength = root;
   for (std::uint32_t i = 0; i < start; ++i) {
     if (static_cast<unsigned char>(text[i]) >= 0x80) return kNotAscii;
   }
   char bits = 0;
-  const bool normal = CopyIfNormal(text + start, length - start, out + root, &bits);
+  const bool normal =
+      CopyIfNormal<Spelling::Windows>(text + start, length - start, out + root, &bits);
   if (static_cast<unsigned char>(bits) >= 0x80) return kNotAscii;
   if (normal) return root + (length - start);
-  return NormaliseComponents(text, start, length, o, root);
+  return NormaliseComponents<Spelling::Windows>(text, start, length, o, root);
 }
 std::uint32_t ComponentStartBefore(const unsigned short* units, std::uint32_t from,
                                    std::uint32_t end) noexcept {

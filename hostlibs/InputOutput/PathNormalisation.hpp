@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "LocationAccess.hpp"
+
 namespace IO {
 
 // The separator inside a location's text, whatever the platform.
@@ -14,13 +16,13 @@ constexpr std::uint32_t kNormalisedSlack = 2;
 
 // Writes the normalised form of `length` units of path text to out, which has room for
 // length + kNormalisedSlack units; returns the number written and puts the root's into
-// *rootLength. Both '/' and '\\' separate; empty and "." components are dropped, ".." is
-// kept.
+// *rootLength. Empty and "." components are dropped, ".." is kept.
 std::uint32_t NormalisePath(const unsigned short* units, std::uint32_t length, unsigned short* out,
-                            std::uint32_t* rootLength) noexcept;
-// The same for narrow text that is ASCII, each byte one unit (ASCII is the same units in
-// every narrow encoding the host knows: UTF-8 and the ANSI code pages), so that no
-// conversion is needed first; kNotAscii (out and *rootLength then of no use) for any other text.
+                            std::uint32_t* rootLength, PathRules rules) noexcept;
+// The same, by the callers' rules, for narrow text that is ASCII, each byte one unit
+// (ASCII is the same units in every narrow encoding the host knows: UTF-8 and the ANSI
+// code pages), so that no conversion is needed first; kNotAscii (out and *rootLength then
+// of no use) for any other text.
 constexpr std::uint32_t kNotAscii = 0xFFFFFFFFu;
 std::uint32_t NormaliseNarrowPath(const char* text, std::uint32_t length, unsigned short* out,
                                   std::uint32_t* rootLength) noexcept;

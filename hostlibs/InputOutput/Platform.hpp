@@ -32,6 +32,26 @@ Creation CreateFolder(const VQ::UniString& path);
 // Whether the process may create and open entries in the directory.
 bool IsWritableFolder(const VQ::UniString& path);
 
+// What became of a caller's own folders (OpenOwnFolders).
+enum class OwnFolders {
+  Usable,         // each is there (or was made) as required, and the last one is writable
+  Missing,        // one is not there, and it was not to be made
+  NotADirectory,  // a file or other non-directory stands at one
+  NotOwn,         // one is a symbolic link, another user's, or writable by others
+  NotWritable,    // the last one is not writable
+  CreateFailed,   // one could not be made
+  AccessDenied,   // one cannot be searched
+  Error,          // any other failure
+};
+// Walks `names` (components joined by kSeparator) down from `base`, an existing
+// directory reached by the ordinary rules (the working directory when empty), making
+// each missing one with owner-only permissions when `create`. On POSIX each is opened
+// relative to the one before without following a link, and what was opened must be a
+// directory owned by the effective user that neither group nor others may write: so a
+// link or another user's folder in a place others can write is never taken as ours.
+// On Windows the same path steps as for any folder.
+OwnFolders OpenOwnFolders(const VQ::UniString& base, const VQ::UniString& names, bool create);
+
 // What a source of a special location gave.
 enum class Source {
   Found,        // the text is in the output

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -29,6 +30,68 @@ Source Decode(const char* bytes, VQ::UniString* text) {
   return Source::Found;
 }
 
+// A descriptor that is closed when it goes out of scope.
+class Descriptor {
+public:
+  explicit Descriptor(int fd = -1) noexcept : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Reset(-1); }
+
+  int Get() const noexcept { return fd_; }
+  int Release() noexcept { return std::exchange(fd_, -1); }
+  void Reset(int fd) noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+private:
+  int fd_;
+};
+
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// What was opened is the caller's own only when it belongs to the effective user and no
+// one else may write in it: root included, whose rights go further but whose folders
+// are the ones with owner 0. Another user's folder, or one anybody may change, could be
+// emptied, filled or swapped under the caller.
+OwnFolders CheckOwn(int fd) noexcept {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return OwnFolders::Error;
+  if (!S_ISDIR(info.st_mode)) return OwnFolders::NotADirectory;
+  if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return OwnFolders::NotOwn;
+  }
+  return OwnFolders::Usable;
+}
+
+// Opens the folder `name` inside `parent` without following a link, making it first
+// when it is missing and `create` says so; *opened gets it.
+OwnFolders OpenOwn(int parent, const char* name, bool create, Descriptor* opened) {
+  for (int attempt = 0;; ++attempt) {
+    const int fd = ::openat(parent, name, kDirectoryFlags | O_NOFOLLOW);
+    if (fd >= 0) {
+      opened->Reset(fd);
+      return CheckOwn(fd);
+    }
+    const int error = errno;
+    if (error == ENOTDIR || error == ELOOP) {
+      // A link (which O_NOFOLLOW refuses, whatever it points at) or a file.
+      struct stat info;
+      if (::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return OwnFolders::Error;
+      return S_ISLNK(info.st_mode) ? OwnFolders::NotOwn : OwnFolders::NotADirectory;
+    }
+    if (error == EACCES) return OwnFolders::AccessDenied;
+    if (error != ENOENT) return OwnFolders::Error;
+    if (!create) return OwnFolders::Missing;
+    // Made, but gone again before it could be opened.
+    if (attempt > 0) return OwnFolders::CreateFailed;
+    // The umask may take bits away, never add any. An entry that someone else made
+    // meanwhile (EEXIST) is opened and checked like any other.
+    if (::mkdirat(parent, name, S_IRWXU) != 0 && errno != EEXIST) return OwnFolders::CreateFailed;
+  }
+}
+
 }  // namespace
 
 Entry Probe(const VQ::UniString& path) {
@@ -53,6 +116,40 @@ Creation CreateFolder(const VQ::UniString& path) {
 bool IsWritableFolder(const VQ::UniString& path) {
   const VQ::UniString::CStr narrow = Narrow(path);
   return ::access(narrow.text, W_OK | X_OK) == 0;
+}
+
+OwnFolders OpenOwnFolders(const VQ::UniString& base, const VQ::UniString& names, bool create) {
+  Descriptor current;
+  {
+    const VQ::UniString::CStr narrowBase = Narrow(base);
+    current.Reset(::open(VQ::IsEmpty(base) ? "." : narrowBase.text, kDirectoryFlags));
+  }
+  if (current.Get() < 0) {
+    switch (errno) {
+      case ENOENT: return OwnFolders::Missing;
+      case ENOTDIR: return OwnFolders::NotADirectory;
+      case EACCES: return OwnFolders::AccessDenied;
+      default: return OwnFolders::Error;
+    }
+  }
+  // The names, cut at their separators in a copy of their narrow text ('/' is never a
+  // part of another character in UTF-8).
+  const VQ::UniString::CStr narrowNames = Narrow(names);
+  const std::size_t length = std::strlen(narrowNames.text);
+  ManagedArray<char> copy(length + 1);
+  std::memcpy(copy.Get(), narrowNames.text, length + 1);
+  for (char* name = copy.Get();;) {
+    char* const end = std::strchr(name, kSeparator);
+    if (end != nullptr) *end = '\0';
+    Descriptor next;
+    const OwnFolders result = OpenOwn(current.Get(), name, create, &next);
+    if (result != OwnFolders::Usable) return result;
+    current.Reset(next.Release());
+    if (end == nullptr) break;
+    name = end + 1;
+  }
+  return ::faccessat(current.Get(), ".", W_OK | X_OK, AT_EACCESS) == 0 ? OwnFolders::Usable
+                                                                       : OwnFolders::NotWritable;
 }
 
 Source ExecutablePath(VQ::UniString* path) {

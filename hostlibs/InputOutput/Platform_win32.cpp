@@ -203,6 +203,38 @@ bool IsWritableFolder(const VQ::UniString& path) {
   return false;
 }
 
+OwnFolders OpenOwnFolders(const VQ::UniString& base, const VQ::UniString& names, bool create) {
+  // The rules of any folder: those made get the owner-only descriptor of CreateFolder.
+  const std::uint32_t baseLength = VQ::GetLength(base);
+  const bool joined = baseLength > 0 && VQ::GetData(base)[baseLength - 1] != kSeparator;
+  const std::uint32_t namesStart = baseLength + (joined ? 1 : 0);
+  const std::uint32_t length = namesStart + VQ::GetLength(names);
+  ManagedArray<unsigned short> units(length);
+  std::copy_n(VQ::GetData(base), baseLength, units.Get());
+  if (joined) units.Get()[baseLength] = kSeparator;
+  std::copy_n(VQ::GetData(names), VQ::GetLength(names), units.Get() + namesStart);
+  const VQ::UniString path = VQ::UniStringFromUnits(units.Get(), length);
+  for (std::uint32_t end = namesStart + 1; end <= length; ++end) {
+    if (end != length && units.Get()[end] != kSeparator) continue;
+    const VQ::UniString prefix(path, 0, end);
+    Entry entry = Probe(prefix);
+    if (entry == Entry::Missing) {
+      if (!create) return OwnFolders::Missing;
+      const Creation creation = CreateFolder(prefix);
+      if (creation == Creation::Failed) return OwnFolders::CreateFailed;
+      entry = creation == Creation::Created ? Entry::Directory : Probe(prefix);
+    }
+    switch (entry) {
+      case Entry::Directory: break;
+      case Entry::Missing: return OwnFolders::Missing;
+      case Entry::Other: return OwnFolders::NotADirectory;
+      case Entry::AccessDenied: return OwnFolders::AccessDenied;
+      case Entry::Error: return OwnFolders::Error;
+    }
+  }
+  return IsWritableFolder(path) ? OwnFolders::Usable : OwnFolders::NotWritable;
+}
+
 Source ExecutablePath(VQ::UniString* path) {
   // GetModuleFileNameW truncates silently when the buffer is too small: grow until the
   // name fits with room to spare.

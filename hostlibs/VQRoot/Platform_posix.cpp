@@ -147,7 +147,9 @@ void BreakIntoDebugger() noexcept {
 // ---- Preferences ------------------------------------------------------------------------
 // The user's store is an INI file in the XDG configuration folder,
 // $XDG_CONFIG_HOME/Brannoc/Preferences.ini, or ~/.config when that variable is unset,
-// empty or relative (as the XDG rules require).
+// empty or relative (as the XDG rules require). A HOME that is unset, empty or relative
+// gives no store: a relative one would name a file wherever the process runs, which the
+// data folder refuses for the same HOME.
 
 namespace {
 
@@ -197,7 +199,7 @@ VQPref::IRoot* OpenUserPreferences() {
     folder = config;
   } else {
     const char* const home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') return nullptr;
+    if (home == nullptr || home[0] != '/') return nullptr;
     folder = std::string(home) + "/.config";
   }
   return Detail::NewRoot<IniFileRoot>(ReadStoreFile(folder + "/Brannoc/Preferences.ini"));

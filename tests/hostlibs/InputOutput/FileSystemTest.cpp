@@ -34,23 +34,97 @@ std::string Special(int id, int* result = nullptr) {
   return code == 0 ? Utf8(IO::GetPathText(location)) : "(failed:" + Utf8(IO::GetPathText(location)) + ")";
 }
 
-TEST(FileSystemTest, OverridesNameBothSpecialLocations) {
-#if defined(_WIN32)
-  const ScopedVariable exe("IO_SPECIAL_LOCATION_3", "C:/opt/product\\bin//host.exe");
-  const ScopedVariable data("IO_SPECIAL_LOCATION_17", "D:\\Users\\me\\AppData\\Local");
-  EXPECT_EQ(Special(3), Native("C:/opt/product/bin/host.exe"));
-  EXPECT_EQ(Special(17), Native("D:/Users/me/AppData/Local"));
-#else
-  const ScopedVariable exe("IO_SPECIAL_LOCATION_3", "/opt/product\\bin//host.exe");
-  const ScopedVariable data("IO_SPECIAL_LOCATION_17", "/home/me\\data//folder");
-  EXPECT_EQ(Special(3), "/opt/product/bin/host.exe");
-  EXPECT_EQ(Special(17), "/home/me/data/folder");
-#endif
-}
-
 namespace fs = std::filesystem;
 
 using HostTests::ListTree;
+
+// Paths from the system follow the system's rules, paths that callers give are read with
+// both separators: on POSIX a '\\' from the system is part of its name (never a place
+// beside the one meant) and a leading "//" is the root, while an ODA source path splits at
+// either separator, with Windows roots, on every platform.
+TEST(FileSystemTest, SystemPathsFollowTheSystemsRulesAndCallerPathsBothSeparators) {
+  const fs::path scratch = fs::absolute(HostTests::ScratchFolder());
+  const std::string base = scratch.string();
+  struct Case {
+    const char* name;
+    int id;  // the special location, or 0 for a path that a caller gives
+    std::vector<std::pair<const char*, std::optional<std::string>>> variables;
+    const char* callerPath;
+    std::optional<std::string> path;  // '/'-separated; none: unusable, result 4
+    std::string lastName;
+    const char* madeBelow;  // a folder made in it lands at scratch/madeBelow/Brannoc
+  };
+  const std::optional<std::string> unset;
+  const std::vector<Case> cases = {
+#if defined(_WIN32)
+      {"SystemBothSeparators", 17,
+       {{"IO_SPECIAL_LOCATION_17", std::string("C:/opt/product\\bin//data")}}, nullptr,
+       "C:/opt/product/bin/data", "data", nullptr},
+      {"SystemServerRoot", 17, {{"IO_SPECIAL_LOCATION_17", std::string("\\\\srv\\share\\data")}},
+       nullptr, "//srv/share/data", "data", nullptr},
+#else
+      {"BackslashInOverride", 17, {{"IO_SPECIAL_LOCATION_17", base + "/we\\ird"}}, nullptr,
+       base + "/we\\ird", "we\\ird", "we\\ird"},
+      {"BackslashInXdgDataHome", 17,
+       {{"IO_SPECIAL_LOCATION_17", unset}, {"XDG_DATA_HOME", base + "/x\\y"}}, nullptr,
+       base + "/x\\y", "x\\y", "x\\y"},
+      {"BackslashInExecutable", 3, {{"IO_SPECIAL_LOCATION_3", std::string("/opt/x\\y/bin\\host")}},
+       nullptr, "/opt/x\\y/bin\\host", "bin\\host", nullptr},
+      {"DoubleSlashIsTheRoot", 17, {{"IO_SPECIAL_LOCATION_17", std::string("//home/u")}}, nullptr,
+       "/home/u", "u", nullptr},
+      {"RunsOfSlashes", 17, {{"IO_SPECIAL_LOCATION_17", std::string("///srv//data/")}}, nullptr,
+       "/srv/data", "data", nullptr},
+      {"HomeIsTheRoot", 17,
+       {{"IO_SPECIAL_LOCATION_17", unset}, {"XDG_DATA_HOME", unset}, {"HOME", std::string("/")}},
+       nullptr, "/.local/share", "share", nullptr},
+      {"HomeBehindDoubleSlash", 17,
+       {{"IO_SPECIAL_LOCATION_17", unset},
+        {"XDG_DATA_HOME", unset},
+        {"HOME", std::string("//home/u")}},
+       nullptr, "/home/u/.local/share", "share", nullptr},
+      {"BackslashesAreNoRoot", 17, {{"IO_SPECIAL_LOCATION_17", std::string("\\\\srv\\share")}},
+       nullptr, unset, "", nullptr},
+#endif
+      {"CallerDrivePath", 0, {}, "C:\\ODA\\src\\X.cpp", "C:/ODA/src/X.cpp", "X.cpp", nullptr},
+      {"CallerMixedSeparators", 0, {}, "/a\\b//X.cpp", "/a/b/X.cpp", "X.cpp", nullptr},
+      {"CallerServerRoot", 0, {}, "\\\\srv\\share\\X.cpp", "//srv/share/X.cpp", "X.cpp", nullptr},
+      {"CallerDoubleSlashServer", 0, {}, "//srv/share/X.cpp", "//srv/share/X.cpp", "X.cpp",
+       nullptr},
+  };
+  const std::size_t live = VQTesting::LiveBlockCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::optional<ScopedVariable>> variables(c.variables.size());
+    for (std::size_t i = 0; i < c.variables.size(); ++i) {
+      const auto& [name, value] = c.variables[i];
+      variables[i].emplace(name, value ? value->c_str() : nullptr);
+    }
+    IO::Location location;
+    if (c.id == 0) {
+      location = IO::Location(c.callerPath);
+    } else {
+      const int result = IO::fileSystem.GetSpecialLocation(
+          static_cast<IO::FileSystem::SpecLocId>(c.id), &location);
+      EXPECT_EQ(result, c.path ? IO::kSpecialFound : IO::kSpecialUnusablePath);
+    }
+    EXPECT_EQ(IO::IsUsable(location), c.path.has_value());
+    EXPECT_EQ(Utf8(IO::GetPathText(location)), c.path ? Native(*c.path) : std::string());
+    IO::Name last;
+    location.GetLastLocalName(&last);
+    EXPECT_EQ(Utf8(last.text), c.lastName);
+    if (c.madeBelow != nullptr) {
+      const std::set<std::string> before = ListTree(scratch);
+      location.AppendToLocal(IO::Name("Brannoc"));
+      EXPECT_EQ(IO::Folder(location, IO::Folder::Create).status, IO::kFolderUsable);
+      std::set<std::string> made = ListTree(scratch);
+      for (const std::string& entry : before) made.erase(entry);
+      const std::string below = c.madeBelow;
+      EXPECT_EQ(made, (std::set<std::string>{below, below + "/Brannoc"}));
+    }
+  }
+  EXPECT_EQ(VQTesting::LiveBlockCount(), live);
+}
+
 
 // What a caller gets from a special location that names no single place: a failure, an
 // unusable location, no path, and a folder on it that is never usable and never made.

@@ -1,4 +1,5 @@
 #include <fstream>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -124,15 +125,160 @@ TEST(FolderTest, FoldersWithoutWritePermissionAreNotUsable) {
                                             fs::perms::group_read | fs::perms::group_exec |
                                             fs::perms::others_read | fs::perms::others_exec);
 
+  // A folder of the caller's own (appended, so opened by its handle) that its owner, the
+  // user the check runs as, may not write in.
+  fs::create_directory(scratch / "own");
+  ASSERT_EQ(::chmod((scratch / "own").c_str(), 0500), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown((scratch / "own").c_str(), 65534, 65534), 0);
+  }
+
   const int result = RunWithoutPrivileges(scratch, [] {
     const int existing = IO::Folder(IO::Location("readonly"), IO::Folder::Create).status;
     const int below = IO::Folder(IO::Location("readonly/new/deeper"), IO::Folder::Create).status;
-    return existing * 16 + below;
+    IO::Location own;
+    own.AppendToLocal(IO::Name("own"));
+    const int ownStatus = IO::Folder(own, IO::Folder::Create).status;
+    // An exit code holds 8 bits: one for each status that is not the expected one.
+    return (existing == IO::kFolderNotWritable ? 0 : 1) |
+           (below == IO::kFolderCreateFailed ? 0 : 2) |
+           (ownStatus == IO::kFolderNotWritable ? 0 : 4);
   });
   fs::permissions(scratch / "readonly", fs::perms::owner_all);
   if (result == -1) GTEST_SKIP() << "cannot drop root privileges here";
-  EXPECT_EQ(result, IO::kFolderNotWritable * 16 + IO::kFolderCreateFailed);
+  EXPECT_EQ(result, 0);  // 1: the existing folder, 2: the one below, 4: the own one
   EXPECT_FALSE(fs::exists(scratch / "readonly" / "new"));
+}
+#endif
+
+#if !defined(_WIN32)
+// A folder with exactly this mode, whatever the umask.
+void MakeFolder(const fs::path& path, mode_t mode) {
+  fs::create_directories(path);
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+// Hands the folder to a user who is not root (only root may).
+void GiveAway(const fs::path& path) {
+  const uid_t other = 4242;
+  ASSERT_EQ(::chown(path.c_str(), other, other), 0) << path;
+}
+
+// The folders a caller appends below a place the system gives (Brannoc and
+// BugReporting-27.0 below the data folder) are its own: whether they are there already or
+// made now, each must be a directory of the effective user that neither group nor others
+// may write, and no link, not even to a folder of the user's; otherwise the folder is not
+// usable and nothing is made inside. The data folder above keeps the ordinary rules: a
+// link, or a place others may write, is used as it is. Another user's folder comes from
+// chown, which only root may call: the tests run as root in CI, where those rows also show
+// that root, with every right, still owns only the folders of owner 0.
+TEST(FolderTest, OwnFoldersMustBeTheEffectiveUsersAndWritableByNoOneElse) {
+  const fs::path scratch = fs::absolute(HostTests::ScratchFolder());
+  const bool root = ::geteuid() == 0;
+  using Prepare = void (*)(const fs::path& data, const fs::path& aside);
+  const struct Case {
+    const char* name;
+    Prepare prepare;  // data: the data folder; aside: beside it, for link targets
+    std::int32_t status;
+    bool needsChown;
+  } cases[] = {
+      {"Fresh", [](const fs::path&, const fs::path&) {}, IO::kFolderUsable, false},
+      {"ExistingOwnReadableByAll",
+       [](const fs::path& data, const fs::path&) {
+         MakeFolder(data / "Brannoc", 0755);
+         MakeFolder(data / "Brannoc" / "BugReporting-27.0", 0755);
+       },
+       IO::kFolderUsable, false},
+      {"DataFolderIsALink",
+       [](const fs::path& data, const fs::path& aside) {
+         MakeFolder(aside / "real", 0700);
+         fs::create_directory_symlink(aside / "real", data);
+       },
+       IO::kFolderUsable, false},
+      {"DataFolderSharedAndSticky",
+       [](const fs::path& data, const fs::path&) { MakeFolder(data, 01777); }, IO::kFolderUsable,
+       false},
+      {"BrannocWritableByAll",
+       [](const fs::path& data, const fs::path&) { MakeFolder(data / "Brannoc", 0777); },
+       IO::kFolderNotOwn, false},
+      {"BrannocWritableByGroup",
+       [](const fs::path& data, const fs::path&) { MakeFolder(data / "Brannoc", 0770); },
+       IO::kFolderNotOwn, false},
+      {"ReportFolderWritableByAll",
+       [](const fs::path& data, const fs::path&) {
+         MakeFolder(data / "Brannoc", 0700);
+         MakeFolder(data / "Brannoc" / "BugReporting-27.0", 0777);
+       },
+       IO::kFolderNotOwn, false},
+      {"BrannocLinkToOwnFolder",
+       [](const fs::path& data, const fs::path& aside) {
+         MakeFolder(aside / "mine", 0700);
+         MakeFolder(data, 0700);
+         fs::create_directory_symlink(aside / "mine", data / "Brannoc");
+       },
+       IO::kFolderNotOwn, false},
+      {"BrannocLinkToNowhere",
+       [](const fs::path& data, const fs::path& aside) {
+         MakeFolder(data, 0700);
+         fs::create_directory_symlink(aside / "nowhere", data / "Brannoc");
+       },
+       IO::kFolderNotOwn, false},
+      {"BrannocIsAFile",
+       [](const fs::path& data, const fs::path&) {
+         MakeFolder(data, 0700);
+         WriteFile(data / "Brannoc");
+       },
+       IO::kFolderNotADirectory, false},
+      {"BrannocLinkToAnotherUsersFolder",
+       [](const fs::path& data, const fs::path& aside) {
+         MakeFolder(aside / "theirs", 0755);
+         GiveAway(aside / "theirs");
+         MakeFolder(data, 0700);
+         fs::create_directory_symlink(aside / "theirs", data / "Brannoc");
+       },
+       IO::kFolderNotOwn, true},
+      {"BrannocOfAnotherUser",
+       [](const fs::path& data, const fs::path&) {
+         MakeFolder(data / "Brannoc", 0700);
+         GiveAway(data / "Brannoc");
+       },
+       IO::kFolderNotOwn, true},
+      {"ReportFolderOfAnotherUser",
+       [](const fs::path& data, const fs::path&) {
+         MakeFolder(data / "Brannoc" / "BugReporting-27.0", 0700);
+         GiveAway(data / "Brannoc" / "BugReporting-27.0");
+       },
+       IO::kFolderNotOwn, true},
+  };
+  const std::size_t live = VQTesting::LiveBlockCount();
+  for (const Case& c : cases) {
+    if (c.needsChown && !root) continue;  // no way to make another user's folder
+    SCOPED_TRACE(c.name);
+    const fs::path aside = scratch / c.name;
+    const fs::path data = aside / "data";
+    fs::create_directories(aside);
+    c.prepare(data, aside);
+    const std::set<std::string> before = HostTests::ListTree(scratch);
+
+    const HostTests::ScopedVariable override("IO_SPECIAL_LOCATION_17", data.c_str());
+    IO::Location location;
+    ASSERT_EQ(IO::fileSystem.GetSpecialLocation(IO::FileSystem::UserDataFolder, &location), 0);
+    location.AppendToLocal(IO::Name("Brannoc"));
+    location.AppendToLocal(IO::Name("BugReporting-27.0"));
+    EXPECT_EQ(IO::Folder(location, IO::Folder::Create).status, c.status);
+    if (c.status != IO::kFolderUsable) {
+      EXPECT_EQ(HostTests::ListTree(scratch), before);
+      continue;
+    }
+    for (const fs::path& own : {data / "Brannoc", data / "Brannoc" / "BugReporting-27.0"}) {
+      struct stat info;
+      ASSERT_EQ(::lstat(own.c_str(), &info), 0) << own;
+      EXPECT_TRUE(S_ISDIR(info.st_mode));
+      EXPECT_EQ(info.st_uid, ::geteuid());
+      EXPECT_EQ(info.st_mode & 022, 0u);
+    }
+  }
+  EXPECT_EQ(VQTesting::LiveBlockCount(), live);
 }
 #endif
 
@@ -159,8 +305,10 @@ TEST_F(ForcedFolderStatusTest, ForcedStatusReplacesTheLookUp) {
 
 TEST(FolderAllocationTest, FailedFoldersLeaveNothingBehind) {
   const fs::path scratch = HostTests::ScratchFolder();
-  const fs::path target = scratch / "a-component-longer-than-inline" / "and-another-one";
-  const IO::Location location = LocationOf(target);
+  const fs::path target = scratch / "a-component-longer-than-inline" / "and-another-one" / "own";
+  // The last folder appended: the caller's own, which takes the other way through.
+  IO::Location location = LocationOf(target.parent_path());
+  location.AppendToLocal(IO::Name("own"));
   for (const bool persistent : {false, true}) {
     const std::size_t failures = HostTests::SweepAllocationFailures(persistent, [&] {
       const IO::Folder folder(location, IO::Folder::Create);

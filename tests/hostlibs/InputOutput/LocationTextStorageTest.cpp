@@ -59,11 +59,11 @@ TEST(LocationTextStorageTest, GrowingPastTheInlineRoomFailsCleanly) {
 }
 
 // Copies and moves between locations held inside the object and in a block, either way
-// round and at the edge of the inline room (124 units), keep each text whole, leave a
+// round and at the edge of the inline room (120 units), keep each text whole, leave a
 // moved-from location empty and usable, and give back every block.
 TEST(LocationTextStorageTest, CopyMoveAndAssignAcrossStorageKinds) {
-  const std::string paths[] = {"/", "/a/b", "/" + std::string(123, 'i'),
-                               "/" + std::string(124, 'h'), "/x/" + std::string(200, 'l')};
+  const std::string paths[] = {"/", "/a/b", "/" + std::string(119, 'i'),
+                               "/" + std::string(120, 'h'), "/x/" + std::string(200, 'l')};
   const std::size_t liveBefore = VQTesting::LiveBlockCount();
   for (const std::string& a : paths) {
     for (const std::string& b : paths) {

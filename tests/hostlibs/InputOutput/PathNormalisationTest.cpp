@@ -16,13 +16,14 @@ namespace {
 using HostTests::Native;
 using HostTests::Utf8;
 
-// What any spelling of the components behind a root comes to: split at either separator,
-// empty and "." components dropped, the rest joined by '/'.
-std::vector<std::string> ModelComponents(const std::string& rest) {
+// What any spelling of the components behind a root comes to: split at either separator
+// (only at '/' when a '\\' is part of a name), empty and "." components dropped, the rest
+// joined by '/'.
+std::vector<std::string> ModelComponents(const std::string& rest, bool backslashSeparates) {
   std::vector<std::string> components;
   std::string component;
   for (std::size_t i = 0; i <= rest.size(); ++i) {
-    if (i == rest.size() || rest[i] == '/' || rest[i] == '\\') {
+    if (i == rest.size() || rest[i] == '/' || (backslashSeparates && rest[i] == '\\')) {
       if (!component.empty() && component != ".") components.push_back(component);
       component.clear();
     } else {
@@ -64,19 +65,32 @@ const Root kRoots[] = {
     {"C:\\", "C:/"},    {"c:/", "c:/"},     {"\\\\srv\\share\\", "//srv/share/"},
 };
 
-// Checks a location on root + rest against the model; false once anything failed.
-bool MatchesModel(const Root& root, const std::string& rest) {
+// Checks a location on root + rest against the model; false once anything failed. A
+// caller's path is read with both separators; one from the system (special location 17)
+// by the system's rules.
+bool MatchesModel(const Root& root, const std::string& rest, bool fromSystem = false) {
   const std::string path = std::string(root.spelled) + rest;
   SCOPED_TRACE(path);
-  const std::vector<std::string> components = ModelComponents(rest);
+#if defined(_WIN32)
+  const bool backslashSeparates = true;
+#else
+  const bool backslashSeparates = !fromSystem;
+#endif
+  const std::vector<std::string> components = ModelComponents(rest, backslashSeparates);
   std::string normal = root.normal;
   for (std::size_t i = 0; i < components.size(); ++i) {
     if (i != 0) normal += '/';
     normal += components[i];
   }
 
-  // The constructor takes the system's narrow encoding.
-  const IO::Location location(HostTests::SystemNarrow(path).c_str());
+  IO::Location location;
+  if (fromSystem) {
+    const HostTests::ScopedVariable data("IO_SPECIAL_LOCATION_17", path.c_str());
+    EXPECT_EQ(IO::fileSystem.GetSpecialLocation(IO::FileSystem::UserDataFolder, &location), 0);
+  } else {
+    // The constructor takes the system's narrow encoding.
+    location = IO::Location(HostTests::SystemNarrow(path).c_str());
+  }
   EXPECT_TRUE(IO::IsUsable(location));
   EXPECT_EQ(Utf8(IO::GetPathText(location)), Native(normal));
   EXPECT_EQ(IO::GetComponentCount(location), components.size());
@@ -101,6 +115,22 @@ TEST(PathNormalisationTest, EverySpellingComesToTheModelsNormalForm) {
     }
   }
 }
+
+#if !defined(_WIN32)
+// The same spellings from the system on POSIX, where only '/' separates: each '\\' stays in
+// its name, at every place of the blocks the parser reads, and any run of leading '/' is
+// the root.
+TEST(PathNormalisationTest, SystemPathsSplitOnlyAtSlashes) {
+  const Root roots[] = {{"/", "/"}, {"//", "/"}, {"///", "/"}};
+  for (const Root& root : roots) {
+    for (std::size_t length = 0; length <= 90; ++length) {
+      for (std::uint64_t seed = 0; seed < 6; ++seed) {
+        if (!MatchesModel(root, MakeRest(seed * 131 + length, length, seed == 5), true)) return;
+      }
+    }
+  }
+}
+#endif
 
 // Each irregular form at each place of an otherwise regular path, so that every one of
 // them also straddles the edges of the blocks the parser reads.

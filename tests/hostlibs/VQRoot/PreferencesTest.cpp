@@ -125,23 +125,52 @@ TEST_F(PreferencesTest, OversizedFileIsAnEmptyStore) {
   EXPECT_FALSE(read.value);
 }
 
-TEST_F(PreferencesTest, FallsBackToHomeConfigAndNeedsAHome) {
-  ::mkdir((scratch_ + "/home").c_str(), 0700);
-  WriteStore("[RevitInOut]\nShowODAAsserts=true\n", scratch_ + "/home/.config");
-  ::unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(ReadShowAsserts(false).result, 0);
-  ::setenv("XDG_CONFIG_HOME", "relative/config", 1);  // not absolute: ignored
-  EXPECT_EQ(ReadShowAsserts(false).result, 0);
-  ::setenv("XDG_CONFIG_HOME", "", 1);
-  EXPECT_EQ(ReadShowAsserts(false).result, 0);
-
-  ::unsetenv("XDG_CONFIG_HOME");
-  ::unsetenv("HOME");
-  EXPECT_EQ(VQPref::OpenRootKey(VQPref::UserDomain), nullptr);
-  ::setenv("HOME", "", 1);
-  EXPECT_EQ(VQPref::OpenRootKey(VQPref::UserDomain), nullptr);
-  ::setenv("XDG_CONFIG_HOME", (scratch_ + "/config").c_str(), 1);  // XDG alone is enough
-  EXPECT_TRUE(ReadShowAsserts(false).opened);
+// Which store XDG_CONFIG_HOME and HOME name. Only absolute folders count: a relative or
+// empty XDG_CONFIG_HOME falls back to HOME, and a HOME that is missing, empty or relative
+// gives no store, so that a store planted below the working directory is never read.
+TEST_F(PreferencesTest, OnlyAbsoluteConfigAndHomeFoldersNameTheStore) {
+  const std::string home = scratch_ + "/home";
+  const std::string cwd = scratch_ + "/cwd";
+  ::mkdir(home.c_str(), 0700);
+  ::mkdir(cwd.c_str(), 0700);
+  ::mkdir((cwd + "/rel").c_str(), 0700);
+  WriteStore("[RevitInOut]\nShowODAAsserts=true\n");
+  WriteStore("[RevitInOut]\nShowODAAsserts=no\n", home + "/.config");
+  WriteStore("[RevitInOut]\nShowODAAsserts=yes\n", cwd + "/rel/.config");
+  WriteStore("[RevitInOut]\nShowODAAsserts=yes\n", cwd + "/relconfig");
+  const std::string config = scratch_ + "/config";
+  enum Store { Config, Home, None };
+  const struct {
+    const char* config;  // null: unset
+    const char* home;
+    Store store;
+  } cases[] = {
+      {config.c_str(), home.c_str(), Config},
+      {nullptr, home.c_str(), Home},
+      {"relconfig", home.c_str(), Home},
+      {"", home.c_str(), Home},
+      {nullptr, nullptr, None},
+      {nullptr, "", None},
+      {nullptr, "rel", None},
+      {"relconfig", "rel", None},
+      {"", "rel", None},
+      {config.c_str(), "rel", Config},  // XDG alone is enough
+      {config.c_str(), nullptr, Config},
+  };
+  char previous[4096] = {};
+  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(::chdir(cwd.c_str()), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.config ? c.config : "(unset)") + ", " +
+                 (c.home ? c.home : "(unset)"));
+    c.config != nullptr ? ::setenv("XDG_CONFIG_HOME", c.config, 1) : ::unsetenv("XDG_CONFIG_HOME");
+    c.home != nullptr ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+    const Read read = ReadShowAsserts(false);
+    EXPECT_EQ(read.opened, c.store != None);
+    EXPECT_EQ(read.result, c.store == None ? -1 : 0);
+    EXPECT_EQ(read.value, c.store == Config);
+  }
+  ASSERT_EQ(::chdir(previous), 0);
 }
 
 // Runs `read` in a child process that the alarm ends after a few seconds; returns its exit

@@ -648,6 +648,23 @@ elseif(CASE STREQUAL "bugreport-unusable-folder")
   expect_rc(0)
   bugreport_json(_expected "Test Code Trial GER 31.4 77.5" "" NULL "${_version_file}" true true)
   expect_json("${_expected}")
+  if(NOT WINDOWS)
+    # A data folder, but a Brannoc in it that anybody may write: not ours, and nothing is
+    # made inside.
+    file(REMOVE "${SCRATCH}/data")
+    file(MAKE_DIRECTORY "${SCRATCH}/data/Brannoc")
+    file(CHMOD "${SCRATCH}/data/Brannoc" DIRECTORY_PERMISSIONS
+         OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_WRITE GROUP_EXECUTE
+         WORLD_READ WORLD_WRITE WORLD_EXECUTE)
+    drive(bugreport)
+    expect_rc(0)
+    expect_out("package version: Test Code Trial GER 31.4 77.5\n"
+               "report location: \n"
+               "report file location: (not set)\n")
+    if(EXISTS "${SCRATCH}/data/Brannoc/BugReporting-31.4")
+      fail("a report folder was made inside a Brannoc that anybody may write")
+    endif()
+  endif()
 
 elseif(CASE STREQUAL "bugreport-sample-file")
   # Without an override, special location 3 is the driver itself, beside which the build

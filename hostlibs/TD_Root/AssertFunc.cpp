@@ -16,6 +16,12 @@ std::atomic<OdAssertFuncPtr>& AssertFuncSlot() noexcept {
   return slot;
 }
 
+std::atomic<std::uint64_t>& SetAssertFuncCalls() noexcept {
+  // Constant-initialised and never destroyed: a module unloading at exit still counts.
+  static std::atomic<std::uint64_t> calls{0};
+  return calls;
+}
+
 namespace {
 
 // The built-in callback: one line on standard error, in a single write, so that lines of
@@ -47,6 +53,7 @@ void DefaultAssertFunc(const char* expression, const char* fileName, int lineNum
 }  // namespace ODA
 
 OdAssertFuncPtr odSetAssertFunc(OdAssertFuncPtr assertFunc) {
+  ODA::SetAssertFuncCalls().fetch_add(1, std::memory_order_relaxed);
   return ODA::AssertFuncSlot().exchange(assertFunc, std::memory_order_acq_rel);
 }
 

@@ -8,4 +8,8 @@ OdAssertFuncPtr InstalledAssertFunc() noexcept {
   return ODA::AssertFuncSlot().load(std::memory_order_acquire);
 }
 
+std::uint64_t SetAssertFuncCallCount() noexcept {
+  return ODA::SetAssertFuncCalls().load(std::memory_order_relaxed);
+}
+
 }  // namespace ODATesting

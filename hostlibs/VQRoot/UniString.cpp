@@ -37,11 +37,30 @@ UniString UniStringFromUnits(const unsigned short* units, std::uint32_t length) 
   return result;
 }
 
-UniString::UniString(const UniString& source, std::uint32_t start, std::uint32_t range)
-    : UniString() {
-  const UniStringRep& from = Rep(source);
+namespace {
+
+// Any range of a string, into storage that holds no representation yet. Kept out of the
+// constructor, whose inline case then needs no stack frame.
+[[gnu::noinline]] void ConstructFromRange(void* storage, const UniStringRep& from,
+                                          std::uint32_t start, std::uint32_t range) {
+  UniStringRep& to = *new (storage) UniStringRep;
   const std::uint32_t count = Detail::ClampRange(from.length_, &start, range);
-  Rep(*this).Assign(from.GetData() + start, count);
+  to.Assign(from.GetData() + start, count);
+}
+
+}  // namespace
+
+UniString::UniString(const UniString& source, std::uint32_t start, std::uint32_t range) {
+  const UniStringRep& from = Rep(source);
+  // The whole of an inline text, the copy the module and the hash set make of short
+  // strings: one copy of fixed size, as the copy constructor does it.
+  if (start == 0 && range >= from.length_ && !from.IsOnHeap()) {
+    UniStringRep& to = *new (storage_) UniStringRep;
+    std::memcpy(to.inline_, from.inline_, sizeof to.inline_);
+    to.length_ = from.length_;
+    return;
+  }
+  ConstructFromRange(storage_, from, start, range);
 }
 
 UniString::UniString(const UniString& other) {

@@ -19,7 +19,7 @@ bool ReadShowFlag() {
 
 bool IsIgnored(const IO::Location& location, IO::Name& name, const char* expression) {
   static_cast<void>(location.GetLastLocalName(&name));
-  const VQ::UniString fileName(name.text);
+  const VQ::UniString fileName(name.text, 0, 0xFFFFFFFFu);
   const VQ::UniString expressionText(expression, VQ_CHARCODE_SYSTEM);
   const VQ::UniString key(expressionText + fileName);
   return IgnoreList.FindEntry(key) != nullptr;

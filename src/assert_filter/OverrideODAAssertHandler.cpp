@@ -1,15 +1,33 @@
 #include "assert_filter/OverrideODAAssertHandler.hpp"
 
+#include <atomic>
+
 #include "assert_filter/FilteringAssertHandler.hpp"
 
 namespace OAH {
+namespace {
+
+// Whether this load of the module ever handed its handler to the runtime: the one piece
+// of module state an export writes, so that unload leaves a runtime alone that never held
+// the handler. Constant-initialised, so it is false before any initialiser runs. It never
+// goes back to false: whoever exchanged the handler out got it back and may put it in again.
+std::atomic<bool> handlerEverInstalled{false};
+
+}  // namespace
 
 void OverrideODAAssertHandler(VQ::Optional<OdAssertFuncPtr> callback) {
+  // Recorded before the exchange: there is no moment at which the runtime holds the
+  // handler and unload would not look.
+  if (!callback.HasValue()) handlerEverInstalled.store(true, std::memory_order_release);
   OdAssertFuncPtr chosen = callback.HasValue() ? callback.GetValue() : &FilteringAssertHandler;
   static_cast<void>(odSetAssertFunc(chosen));
 }
 
 void WithdrawFilteringAssertHandler() noexcept {
+  // Never installed: nothing of the module's can be in the runtime, and looking would
+  // displace a caller's callback for a moment.
+  if (!handlerEverInstalled.load(std::memory_order_acquire)) return;
+
   // The runtime offers only an exchange, so the callback cannot be looked at without
   // replacing it. The probe is null, the runtime's built-in callback: the one value that
   // is safe to leave in place whatever is unloaded.

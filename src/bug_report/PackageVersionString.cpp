@@ -20,23 +20,30 @@ VQ::UniString IntToUniString(int value) {
   return VQ::UniString();
 }
 
+namespace {
+
+// The six fields joined; the field texts are gone when it returns.
+VQ::UniString ComposeVersionFields(const SU::ProductVersionInfo& version) {
+  const VQ::UniString codeName = version.GetCodeName();
+  const VQ::UniString productType = version.GetVQProductType();
+  const VQ::UniString languageCode = version.GetVQLanguageCode();
+  const VQ::UniString shortVersion = version.GetShortVersionString();
+  const VQ::UniString buildNum = IntToUniString(version.GetBuildNum());
+  const VQ::UniString projectBuildNum = IntToUniString(version.GetProjectBuildNum());
+  return VQ::UniString::PrintfFwd("%T %T %T %T %T.%T", codeName.ToPrintf(),
+                                  productType.ToPrintf(), languageCode.ToPrintf(),
+                                  shortVersion.ToPrintf(), buildNum.ToPrintf(),
+                                  projectBuildNum.ToPrintf());
+}
+
+}  // namespace
+
 VQ::UniString GetPackageVersionString() {
   const SU::ProductVersionInfo version(GetProductVersionFileLocation());
 
-  VQ::UniString result;
-  {
-    const VQ::UniString codeName = version.GetCodeName();
-    const VQ::UniString productType = version.GetVQProductType();
-    const VQ::UniString languageCode = version.GetVQLanguageCode();
-    const VQ::UniString shortVersion = version.GetShortVersionString();
-    const VQ::UniString buildNum = IntToUniString(version.GetBuildNum());
-    const VQ::UniString projectBuildNum = IntToUniString(version.GetProjectBuildNum());
-    result = VQ::UniString::PrintfFwd("%T %T %T %T %T.%T", codeName.ToPrintf(),
-                                      productType.ToPrintf(), languageCode.ToPrintf(),
-                                      shortVersion.ToPrintf(), buildNum.ToPrintf(),
-                                      projectBuildNum.ToPrintf());
-  }
-
+  // Made directly from the formatted text (no empty string assigned to afterwards): the
+  // host contract offers no assignment.
+  VQ::UniString result = ComposeVersionFields(version);
   if (version.IsPrivateBuild()) {
     const VQ::UniString internalName = version.GetInternalProjectName();
     const VQ::UniString suffix(" " + internalName + " PRIVATEBUILD");

@@ -26,6 +26,7 @@ protected:
     live_ = VQTesting::LiveBlockCount();
   }
   void TearDown() override {
+    VQTesting::UseLatin1AsSystemText(false);
     VQTesting::ResetPreferenceControl();
     EXPECT_EQ(VQTesting::LiveBlockCount(), live_);
   }
@@ -77,6 +78,23 @@ TEST_F(BoolPreferenceTest, ReadReceivesTheConstructorsDefaultAndTheRecordsOwnVal
     EXPECT_EQ(reads[0].value, &value);
     EXPECT_EQ(reads[0].option, 7);
   }
+}
+
+// The store takes both names in the system's narrow text (code 0). Under ISO-8859-1 a
+// name outside ASCII tells that from UTF-8 (code 99), which would give other bytes.
+TEST_F(BoolPreferenceTest, NamesReachTheStoreInTheSystemsNarrowText) {
+  const VQ::UniString section("R\xC3\xA9glages", VQ_CHARCODE_UTF8);  // "Réglages"
+  const VQ::UniString valueName("Gr\xC3\xB6\xC3\x9F" "e", VQ_CHARCODE_UTF8);  // "Größe"
+  OAH::BoolPreference record(VQPref::UserDomain, section, valueName, false, 1);
+  VQTesting::UseFixedPreferenceStore(0, true);
+  VQTesting::UseLatin1AsSystemText(true);
+  EXPECT_TRUE(record.Get());
+  VQTesting::UseLatin1AsSystemText(false);
+
+  const std::vector<VQTesting::ReadBoolCall> reads = VQTesting::ReadBoolCalls();
+  ASSERT_EQ(reads.size(), 1u);
+  EXPECT_EQ(reads[0].section, "R\xE9glages");
+  EXPECT_EQ(reads[0].valueName, "Gr\xF6\xDF" "e");
 }
 
 TEST_F(BoolPreferenceTest, WhateverTheResultCodeTheValueLeftIsKept) {

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -142,6 +144,8 @@ TEST_F(SetupVQBugReportTest, VersionGoesAsUtf8AndTheReportLocationInTheSystemEnc
 
 enum class Unusable {
   ForcedStatus,
+  ForcedNegativeStatus,    // only 0 means usable: a status below it too is a failure
+  ForcedLowestStatus,      // INT_MIN
   DataFolderIsAFile,
   DataFolderBelowAFile,
   DataFolderWithParentReference,
@@ -163,6 +167,12 @@ TEST_P(UnusableFolderTest, SetsPackageVersionAndReportLocationOnly) {
   switch (GetParam()) {
     case Unusable::ForcedStatus:
       IOTesting::ForceFolderStatus(3);
+      break;
+    case Unusable::ForcedNegativeStatus:
+      IOTesting::ForceFolderStatus(-1);
+      break;
+    case Unusable::ForcedLowestStatus:
+      IOTesting::ForceFolderStatus(std::numeric_limits<std::int32_t>::min());
       break;
     case Unusable::DataFolderIsAFile:
       SetDataFolder((scratch_ / "file").string().c_str());
@@ -233,6 +243,8 @@ TEST_P(UnusableFolderTest, SetsPackageVersionAndReportLocationOnly) {
 const char* NameOf(Unusable unusable) {
   switch (unusable) {
     case Unusable::ForcedStatus: return "ForcedStatus";
+    case Unusable::ForcedNegativeStatus: return "ForcedNegativeStatus";
+    case Unusable::ForcedLowestStatus: return "ForcedLowestStatus";
     case Unusable::DataFolderIsAFile: return "DataFolderIsAFile";
     case Unusable::DataFolderBelowAFile: return "DataFolderBelowAFile";
     case Unusable::DataFolderWithParentReference: return "DataFolderWithParentReference";
@@ -246,7 +258,10 @@ const char* NameOf(Unusable unusable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableFolderTest,
-                         ::testing::Values(Unusable::ForcedStatus, Unusable::DataFolderIsAFile,
+                         ::testing::Values(Unusable::ForcedStatus,
+                                           Unusable::ForcedNegativeStatus,
+                                           Unusable::ForcedLowestStatus,
+                                           Unusable::DataFolderIsAFile,
                                            Unusable::DataFolderBelowAFile,
                                            Unusable::DataFolderWithParentReference,
                                            Unusable::NoDataFolderAtAll,
@@ -258,11 +273,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnusableFolderTest,
 
 // ---- The path buffer ------------------------------------------------------------------
 
+// What BugRep_SetReportFileLocation receives.
+enum class Handed {
+  NoCall,
+  FolderPath,
+  EmptyText,  // the buffer as the set-up made it: empty inline text, flag 1
+  Null,       // the flag left at 0
+};
+
 struct ToPathCase {
   const char* name;
   IOTesting::ToPathOutcome outcome;
-  bool reported;      // BugRep_SetReportFileLocation is called
-  bool withText;      // ... with the folder's path rather than null
+  Handed handed;
 };
 
 class PathBufferTest : public BugReportTest, public ::testing::WithParamInterface<ToPathCase> {};
@@ -278,31 +300,40 @@ TEST_P(PathBufferTest, ReportsOnlyAWrittenPathAndReleasesTheHeapBlock) {
   EXPECT_EQ(VQTesting::LiveBlockCount(), liveBefore);
   EXPECT_EQ(IOTesting::ToPathCallCount(), 2u);
 
+  const Handed handed = GetParam().handed;
   EXPECT_EQ(VQTesting::BugReportCalls(),
-            Repeated(kAllThreeCalls, GetParam().reported ? kAllThreeCalls : kFirstTwoCalls));
+            Repeated(kAllThreeCalls, handed == Handed::NoCall ? kFirstTwoCalls : kAllThreeCalls));
   const VQTesting::BugReportSettings settings = VQTesting::GetBugReportSettings();
   EXPECT_EQ(settings.reportLocation, "second");
-  if (!GetParam().reported) {
-    EXPECT_EQ(settings.reportFileLocation, firstPath);  // left as the first call set it
-  } else if (GetParam().withText) {
-    EXPECT_TRUE(NamesFolder(settings.reportFileLocation, ReportFolder("27.0")));
-  } else {
-    EXPECT_EQ(settings.reportFileLocation, std::nullopt);  // handed null: cleared
+  switch (handed) {
+    case Handed::NoCall:
+      EXPECT_EQ(settings.reportFileLocation, firstPath);  // left as the first call set it
+      break;
+    case Handed::FolderPath:
+      EXPECT_TRUE(NamesFolder(settings.reportFileLocation, ReportFolder("27.0")));
+      break;
+    case Handed::EmptyText:
+      EXPECT_EQ(settings.reportFileLocation, std::string());
+      break;
+    case Handed::Null:
+      EXPECT_EQ(settings.reportFileLocation, std::nullopt);  // cleared
+      break;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PathBufferTest,
     ::testing::Values(
-        //          result writePath heapBlock leaveInvalid     reported withText
-        ToPathCase{"FailsWithAHeapBlock", {1, true, true, false}, false, false},
-        ToPathCase{"FailsWithInlineText", {5, true, false, false}, false, false},
-        ToPathCase{"FailsWritingNothing", {-1, false, false, false}, false, false},
-        ToPathCase{"FailsWithAHeapBlockAndFlag0", {2, true, true, true}, false, false},
-        ToPathCase{"WritesAHeapBlock", {0, true, true, false}, true, true},
-        ToPathCase{"LeavesTheFlagAt0", {0, true, false, true}, true, false},
-        ToPathCase{"LeavesTheFlagAt0WithAHeapBlock", {0, true, true, true}, true, false},
-        ToPathCase{"WritesNothingAndLeavesTheFlagAt0", {0, false, false, true}, true, false}),
+        //          result writePath heapBlock leaveInvalid
+        ToPathCase{"FailsWithAHeapBlock", {1, true, true, false}, Handed::NoCall},
+        ToPathCase{"FailsWithInlineText", {5, true, false, false}, Handed::NoCall},
+        ToPathCase{"FailsWritingNothing", {-1, false, false, false}, Handed::NoCall},
+        ToPathCase{"FailsWithAHeapBlockAndFlag0", {2, true, true, true}, Handed::NoCall},
+        ToPathCase{"WritesAHeapBlock", {0, true, true, false}, Handed::FolderPath},
+        ToPathCase{"SucceedsWritingNothing", {0, false, false, false}, Handed::EmptyText},
+        ToPathCase{"LeavesTheFlagAt0", {0, true, false, true}, Handed::Null},
+        ToPathCase{"LeavesTheFlagAt0WithAHeapBlock", {0, true, true, true}, Handed::Null},
+        ToPathCase{"WritesNothingAndLeavesTheFlagAt0", {0, false, false, true}, Handed::Null}),
     [](const ::testing::TestParamInfo<ToPathCase>& p) { return p.param.name; });
 
 TEST_F(SetupVQBugReportTest, PathLongerThanTheInlineBufferReachesTheReporterFromTheHeapBlock) {

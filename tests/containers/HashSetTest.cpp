@@ -293,15 +293,24 @@ TEST(HashSetTest, ConcurrentLookupsOnASharedSet) {
   EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
+// The estimate counts the repeats. With the stand-in's capacities (3, 7, 17, 37, ...): 9
+// strings give 9 / 3 = 3, then the capacities above 3 and above 7, 17 buckets, where the
+// 3 distinct keys alone would give 1, 3, 7; 24 strings give 8, 17, 37 (4 distinct: 7).
 TEST(HashSetTest, ListWithRepeatsKeepsOneEntryPerKeyAndSizesForTheWholeList) {
-  const Set set{Text("alpha"), Text("beta"), Text("alpha"), Text("gamma"), Text("beta"),
-                Text("alpha")};
-  EXPECT_EQ(set.GetSize(), 3u);
-  EXPECT_EQ(set.GetBucketCount(), set.EstimateBucketCount(6));
-  EXPECT_TRUE(set.GetEntry(0).key == Text("alpha"));
-  EXPECT_TRUE(set.GetEntry(1).key == Text("beta"));
-  EXPECT_TRUE(set.GetEntry(2).key == Text("gamma"));
-  EXPECT_TRUE(HashSetInvariantsHold(set));
+  const Set nine{Text("alpha"), Text("beta"),  Text("alpha"), Text("gamma"), Text("beta"),
+                 Text("alpha"), Text("gamma"), Text("beta"),  Text("alpha")};
+  EXPECT_EQ(nine.GetSize(), 3u);
+  EXPECT_EQ(nine.GetBucketCount(), 17u);
+  EXPECT_TRUE(nine.GetEntry(0).key == Text("alpha"));
+  EXPECT_TRUE(nine.GetEntry(1).key == Text("beta"));
+  EXPECT_TRUE(nine.GetEntry(2).key == Text("gamma"));
+  EXPECT_TRUE(HashSetInvariantsHold(nine));
+
+  const VQ::UniString a = Text("a"), b = Text("b"), c = Text("c"), d = Text("d");
+  const Set twentyFour{a, b, c, d, a, b, c, d, a, b, c, d, a, b, c, d, a, b, c, d, a, b, c, d};
+  EXPECT_EQ(twentyFour.GetSize(), 4u);
+  EXPECT_EQ(twentyFour.GetBucketCount(), 37u);
+  EXPECT_TRUE(HashSetInvariantsHold(twentyFour));
 }
 
 TEST(HashSetTest, EmptyListAllocatesNothingAndFindsWithoutHashing) {

@@ -1,7 +1,9 @@
 // The module loaded and unloaded by file, as the add-on does it. Once the module has
 // gone, the ODA runtime must not hold a callback into its unmapped code; a callback that
-// a caller installed stays where it is; and the load's memory all goes back.
+// a caller installed stays where it is, and is not even exchanged for a moment when the
+// module never installed its handler; and the load's memory all goes back.
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <string>
@@ -117,6 +119,7 @@ struct UnloadCase {
   const char* name;
   void (*install)(OverrideFn override);  // runs while the module is loaded
   OdAssertFuncPtr expectedAfterUnload;   // null: the runtime's built-in callback
+  std::uint64_t exchangesAtUnload;       // odSetAssertFunc calls the unload makes
 
   friend void PrintTo(const UnloadCase& row, std::ostream* out) { *out << row.name; }
 };
@@ -133,13 +136,16 @@ protected:
 
 TEST_P(ModuleUnloadTest, LeavesNoCallbackIntoTheModule) {
   const UnloadCase& row = GetParam();
+  std::uint64_t calls = 0;
   {
     LoadedModule module;
     ASSERT_NE(module.override, nullptr) << "cannot load " << ::testing::PrintToString(ModulePath());
     row.install(module.override);
+    calls = ODATesting::SetAssertFuncCallCount();
   }
   ASSERT_FALSE(ModuleIsLoaded()) << "the module stayed in the process";
   ASSERT_EQ(ODATesting::InstalledAssertFunc(), row.expectedAfterUnload);
+  EXPECT_EQ(ODATesting::SetAssertFuncCallCount() - calls, row.exchangesAtUnload);
 
   ::testing::internal::CaptureStderr();
   OdAssert("count > 0", "C:\\ODA\\Source\\Kernel.cpp", 77);
@@ -156,27 +162,30 @@ TEST_P(ModuleUnloadTest, LeavesNoCallbackIntoTheModule) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ModuleUnloadTest,
     ::testing::Values(
+        // The module's handler found in place: one exchange takes it out.
         UnloadCase{"ModuleHandlerGivesWayToTheDefault",
-                   [](OverrideFn override) { override({}); }, nullptr},
+                   [](OverrideFn override) { override({}); }, nullptr, 1},
         // What the module's handler replaced was dropped when it was installed.
         UnloadCase{"ModuleHandlerOverACallerCallbackGivesWayToTheDefault",
                    [](OverrideFn override) {
                      odSetAssertFunc(&CallerCallback);
                      override({});
                    },
-                   nullptr},
-        UnloadCase{"CallerCallbackThroughTheModuleStays",
-                   [](OverrideFn override) { override(&CallerCallback); }, &CallerCallback},
+                   nullptr, 1},
+        // Installed once, replaced since: the probe, then the caller's callback back.
         UnloadCase{"CallerCallbackOverTheModuleHandlerStays",
                    [](OverrideFn override) {
                      override({});
                      odSetAssertFunc(&CallerCallback);
                    },
-                   &CallerCallback},
+                   &CallerCallback, 2},
+        // The module never installed its handler: unload does not touch the runtime.
+        UnloadCase{"CallerCallbackThroughTheModuleStays",
+                   [](OverrideFn override) { override(&CallerCallback); }, &CallerCallback, 0},
         UnloadCase{"CallerCallbackWithoutTheModuleStays",
-                   [](OverrideFn) { odSetAssertFunc(&CallerCallback); }, &CallerCallback},
+                   [](OverrideFn) { odSetAssertFunc(&CallerCallback); }, &CallerCallback, 0},
         UnloadCase{"DefaultThroughTheModuleStays",
-                   [](OverrideFn override) { override(OdAssertFuncPtr{nullptr}); }, nullptr}),
+                   [](OverrideFn override) { override(OdAssertFuncPtr{nullptr}); }, nullptr, 0}),
     [](const ::testing::TestParamInfo<UnloadCase>& param) { return std::string(param.param.name); });
 
 // Each load builds the ignore list and each unload destroys it; a handler call in

@@ -269,6 +269,7 @@ TEST_F(UniStringTest, RangesClampToTheString) {
       {0, VQ::kWholeRange, u"abcdef"}, {0, 0, u""},       {2, 3, u"cde"},
       {4, 100, u"ef"},                        {6, 1, u""},       {7, 1, u""},
       {0xFFFFFFFFu, VQ::kWholeRange, u""},     {5, VQ::kWholeRange, u"f"},
+      {0, 6, u"abcdef"},                       {0, 5, u"abcde"},  // the whole, one short of it
   };
   for (const auto& c : cases) {
     EXPECT_EQ(UnitsOf(UniString(source, c.start, c.range)), Units(c.expected)) << c.start << "+" << c.range;

@@ -25,6 +25,9 @@ endfunction()
 function(iocommon_add_test name)
   cmake_parse_arguments(T "NO_MAIN" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  # Never installed: what it links from outside this build (a GoogleTest of another
+  # prefix) is found where it was linked from.
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH_USE_LINK_PATH ON)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest)
   if(NOT T_NO_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)

@@ -3,42 +3,49 @@
 # installed file names a folder of this machine: the shared objects' RUNPATH is $ORIGIN
 # at most (readelf), the text files name neither the source nor the build folder. On
 # Windows every DLL sits in bin, beside the programs.
-#   Also needs BUILD_TYPE, PACKAGE_VERSION, CXX_COMPILER; READELF on Linux.
+#   Also needs BUILD_TYPE, PACKAGE_VERSION, CXX_COMPILER, LIBDIR; READELF on Linux.
 include(${CMAKE_CURRENT_LIST_DIR}/PackageCase.cmake)
 
 string(TOLOWER "${BUILD_TYPE}" _config)
 if(_config STREQUAL "")
   set(_config noconfig)
 endif()
+set(_notices share/doc/IOCommon/LICENSE share/doc/IOCommon/THIRD-PARTY-NOTICES.txt)
 set(_sdk_headers host/Export.hpp host/InputOutput.hpp host/TD_Root.hpp host/VQRoot.hpp
     host/VQUtils.hpp InputOutputCodes.hpp InputOutputTesting.hpp LocationAccess.hpp
     OdAssert.hpp TD_RootTesting.hpp UniStringAccess.hpp VQRootTesting.hpp VQUtilsTesting.hpp)
 list(TRANSFORM _sdk_headers PREPEND include/IOCommonHostSDK/)
 set(_hostlibs VQRoot InputOutput VQUtils TD_Root)
-set(Development_files
+set(_package ${LIBDIR}/cmake/IOCommon)
+set(_sdk_package ${LIBDIR}/cmake/IOCommonHostSDK)
+set(Development_files ${_notices}
   include/IOCommon/assert_filter/OverrideODAAssertHandler.hpp
   include/IOCommon/bug_report/SetupVQBugReport.hpp
   include/IOCommon/host/Export.hpp include/IOCommon/host/TD_Root.hpp
   include/IOCommon/host/VQRoot.hpp include/IOCommon/module/Export.hpp
-  lib/cmake/IOCommon/IOCommonConfig.cmake lib/cmake/IOCommon/IOCommonConfigVersion.cmake
-  lib/cmake/IOCommon/IOCommonTargets.cmake lib/cmake/IOCommon/IOCommonTargets-${_config}.cmake)
-set(HostStandIns_files ${_sdk_headers}
-  lib/cmake/IOCommonHostSDK/IOCommonHostSDKConfig.cmake
-  lib/cmake/IOCommonHostSDK/IOCommonHostSDKConfigVersion.cmake
-  lib/cmake/IOCommonHostSDK/IOCommonHostSDKTargets.cmake
-  lib/cmake/IOCommonHostSDK/IOCommonHostSDKTargets-${_config}.cmake)
-set(Tools_files bin/ProductVersion.xml)
+  ${_package}/IOCommonConfig.cmake ${_package}/IOCommonConfigVersion.cmake
+  ${_package}/IOCommonTargets.cmake ${_package}/IOCommonTargets-${_config}.cmake
+  ${LIBDIR}/pkgconfig/IOCommon.pc)
+set(HostStandIns_files ${_notices} ${_sdk_headers}
+  ${_package}/IOCommonWithStandInsTargets.cmake
+  ${_sdk_package}/IOCommonHostSDKConfig.cmake
+  ${_sdk_package}/IOCommonHostSDKConfigVersion.cmake
+  ${_sdk_package}/IOCommonHostSDKTargets.cmake
+  ${_sdk_package}/IOCommonHostSDKTargets-${_config}.cmake)
+set(Tools_files ${_notices} bin/ProductVersion.xml
+  ${_package}/IOCommonToolsTargets.cmake ${_package}/IOCommonToolsTargets-${_config}.cmake)
+set(Runtime_files ${_notices})
 if(WINDOWS)
-  set(Runtime_files bin/IOCommon.dll)
-  list(APPEND Development_files lib/libIOCommon.dll.a)
+  list(APPEND Runtime_files bin/IOCommon.dll)
+  list(APPEND Development_files ${LIBDIR}/libIOCommon.dll.a)
   foreach(_lib IN LISTS _hostlibs)
-    list(APPEND HostStandIns_files bin/${_lib}.dll lib/lib${_lib}.dll.a)
+    list(APPEND HostStandIns_files bin/${_lib}.dll ${LIBDIR}/lib${_lib}.dll.a)
   endforeach()
   list(APPEND Tools_files bin/iocommon-host.exe)
 else()
-  set(Runtime_files lib/libIOCommon.so)
+  list(APPEND Runtime_files ${LIBDIR}/libIOCommon.so)
   foreach(_lib IN LISTS _hostlibs)
-    list(APPEND HostStandIns_files lib/lib${_lib}.so)
+    list(APPEND HostStandIns_files ${LIBDIR}/lib${_lib}.so)
   endforeach()
   list(APPEND Tools_files bin/iocommon-host)
 endif()
@@ -52,6 +59,7 @@ endfunction()
 function(expect_files what folder)
   files_below("${folder}" _found)
   set(_expected ${ARGN})
+  list(REMOVE_DUPLICATES _expected)
   list(SORT _expected)
   if(NOT "${_found}" STREQUAL "${_expected}")
     list(JOIN _found "\n  " _found_text)
@@ -87,7 +95,7 @@ expect_files("the package ${_archive}" "${_unpacked}/${_archive_name}" ${_all})
 
 # Text files: neither the source nor the build folder of this machine.
 foreach(_file IN LISTS _all)
-  if(_file MATCHES "\\.(hpp|cmake|xml)$")
+  if(_file MATCHES "\\.(hpp|cmake|xml|pc|txt)$" OR _file MATCHES "/LICENSE$")
     file(READ "${PREFIX}/${_file}" _text)
     foreach(_folder "${SOURCE_DIR}" "${BINARY_DIR}")
       string(FIND "${_text}" "${_folder}" _at)
@@ -109,13 +117,15 @@ if(WINDOWS)
 endif()
 
 # The run-time search paths: the module and the host libraries find each other in their
-# own folder, the driver in ../lib; nothing else.
+# own folder, the driver in the libraries' folder; nothing else.
+file(RELATIVE_PATH _lib_from_bin "/bin" "/${LIBDIR}")
+string(REPLACE "." "\\." _lib_from_bin "${_lib_from_bin}")
 foreach(_file IN LISTS Runtime_files HostStandIns_files Tools_files)
   if(NOT _file MATCHES "(\\.so|/iocommon-host)$")
     continue()
   endif()
   if(_file MATCHES "^bin/")
-    set(_allowed "\\$ORIGIN/\\.\\./lib")
+    set(_allowed "\\$ORIGIN/${_lib_from_bin}")
   else()
     set(_allowed "\\$ORIGIN")
   endif()

@@ -2,8 +2,10 @@
 # archive holds the same, that every installed header compiles on its own, and that no
 # installed file names a folder of this machine: the shared objects' RUNPATH is $ORIGIN
 # at most (readelf), the text files name neither the source nor the build folder. On
-# Windows every DLL sits in bin, beside the programs.
-#   Also needs BUILD_TYPE, PACKAGE_VERSION, CXX_COMPILER, LIBDIR; READELF on Linux.
+# Windows every DLL sits in bin, beside the programs. The archive is the same bytes when
+# made again, with fixed file times; for Windows its binaries are stripped and still run.
+#   Also needs BUILD_TYPE, PACKAGE_VERSION, CXX_COMPILER, LIBDIR; READELF on Linux,
+#   OBJDUMP for Windows; GIT when there is one.
 include(${CMAKE_CURRENT_LIST_DIR}/PackageCase.cmake)
 
 string(TOLOWER "${BUILD_TYPE}" _config)
@@ -93,6 +95,32 @@ file(REMOVE_RECURSE "${_unpacked}")
 file(ARCHIVE_EXTRACT INPUT "${_archive}" DESTINATION "${_unpacked}")
 expect_files("the package ${_archive}" "${_unpacked}/${_archive_name}" ${_all})
 
+# Made again from the same build, the archive is the same bytes: its file times (and the
+# gzip header's) are fixed, SOURCE_DATE_EPOCH or else the date of the last commit.
+file(GLOB _again "${SCRATCH}/packages-again/${_archive_name}.*")
+file(SHA256 "${_archive}" _first_sum)
+file(SHA256 "${_again}" _again_sum)
+if(NOT _first_sum STREQUAL _again_sum)
+  fail("${_archive} and ${_again}, made from one build, differ")
+endif()
+set(_epoch "$ENV{SOURCE_DATE_EPOCH}")
+if(_epoch STREQUAL "" AND GIT)
+  execute_process(COMMAND "${GIT}" -C "${SOURCE_DIR}" log -1 --format=%ct
+    RESULT_VARIABLE _git_rc OUTPUT_VARIABLE _epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT _git_rc EQUAL 0)
+    set(_epoch "")
+  endif()
+endif()
+if(NOT _epoch STREQUAL "")
+  list(GET Runtime_files -1 _module)
+  file(TIMESTAMP "${_unpacked}/${_archive_name}/${_module}" _time "%s" UTC)
+  # A zip keeps local times in two-second steps.
+  math(EXPR _off "${_time} - ${_epoch}")
+  if(_off GREATER 2 OR _off LESS -2)
+    fail("${_module} in the archive has the time ${_time}, not ${_epoch}")
+  endif()
+endif()
+
 # Text files: neither the source nor the build folder of this machine.
 foreach(_file IN LISTS _all)
   if(_file MATCHES "\\.(hpp|cmake|xml|pc|txt)$" OR _file MATCHES "/LICENSE$")
@@ -113,6 +141,25 @@ if(WINDOWS)
       fail("${_dll} is not in bin, beside the programs and the other DLLs")
     endif()
   endforeach()
+  # The archive's binaries carry neither symbols nor debug information, and still run.
+  file(GLOB _binaries "${_unpacked}/${_archive_name}/bin/*.dll" "${_unpacked}/${_archive_name}/bin/*.exe")
+  foreach(_binary IN LISTS _binaries)
+    capture(_sections "${OBJDUMP}" -h "${_binary}")
+    capture(_symbols "${OBJDUMP}" -t "${_binary}")
+    if(NOT _sections_RC STREQUAL "0" OR _sections_OUT MATCHES "\\.debug_"
+       OR NOT _symbols_OUT MATCHES "SYMBOL TABLE:\n(no symbols)?\n*$")
+      fail("${_binary} in the archive is not stripped:\n${_sections_OUT}${_sections_ERR}")
+    endif()
+  endforeach()
+  set(_driver "${_unpacked}/${_archive_name}/bin/iocommon-host.exe")
+  capture(_stamps ${EMULATOR} "${_driver}" stamps)
+  capture(_assert ${EMULATOR} "${_driver}" assert "pElem != nullptr" Other.cpp 40)
+  if(NOT _stamps_RC STREQUAL "0" OR NOT _stamps_OUT MATCHES "^build number: [0-9]+\nstrings: "
+     OR NOT _assert_RC STREQUAL "0" OR NOT _assert_ERR MATCHES "ODA ASSERTION FAILED")
+    fail("the archive's driver: exit status ${_stamps_RC}\n${_stamps_OUT}${_stamps_ERR}\n"
+         "and ${_assert_RC}\n${_assert_ERR}")
+  endif()
+  message(STATUS "components, package, its stripped binaries and installed texts as expected")
   return()
 endif()
 

@@ -4,7 +4,12 @@
 #
 # The module's sources compile against the interface in src/host whatever SDK is used;
 # the SDK provides the libraries to link (and run) and its headers for what else links
-# them. Two ways to name it:
+# them. Three ways to name it, tried in this order:
+#
+# 0. The targets IOCommonHostSDK::VQRoot, ::InputOutput, ::VQUtils and ::TD_Root exist
+#    already: a parent build that makes the host libraries itself (or aliases its own
+#    targets so) is taken at its word, and nothing is looked for. It defines all four or
+#    none.
 #
 # 1. An SDK with the CMake package IOCommonHostSDK (as `cmake --install` of this project's
 #    component HostStandIns makes one): set IOCommonHostSDK_DIR to the SDK's prefix or to
@@ -18,6 +23,26 @@
 #      IOCOMMON_HOST_TD_ROOT_LIBRARY      three
 #    and on Windows, optionally, IOCOMMON_HOST_<LIBRARY>_DLL, the DLL itself.
 set(_iocommon_host_libraries VQRoot InputOutput VQUtils TD_Root)
+include(FindPackageHandleStandardArgs)
+
+set(_iocommon_host_present)
+set(_iocommon_host_absent)
+foreach(_lib IN LISTS _iocommon_host_libraries)
+  if(TARGET IOCommonHostSDK::${_lib})
+    list(APPEND _iocommon_host_present IOCommonHostSDK::${_lib})
+  else()
+    list(APPEND _iocommon_host_absent IOCommonHostSDK::${_lib})
+  endif()
+endforeach()
+if(_iocommon_host_present AND _iocommon_host_absent)
+  message(FATAL_ERROR "The targets ${_iocommon_host_present} exist, but not "
+    "${_iocommon_host_absent}: a build that brings its own host libraries defines all four.")
+endif()
+if(_iocommon_host_present)
+  set(IOCommonHostSDK_TARGETS ${_iocommon_host_present})
+  find_package_handle_standard_args(IOCommonHostSDK REQUIRED_VARS IOCommonHostSDK_TARGETS)
+  return()
+endif()
 
 if(NOT DEFINED IOCOMMON_HOST_VQROOT_LIBRARY)
   # A prefix given as IOCommonHostSDK_DIR is searched like any prefix; a cross build
@@ -33,7 +58,6 @@ if(NOT DEFINED IOCOMMON_HOST_VQROOT_LIBRARY)
         message(FATAL_ERROR "The host SDK package in ${IOCommonHostSDK_DIR} has no target IOCommonHostSDK::${_lib}")
       endif()
     endforeach()
-    include(FindPackageHandleStandardArgs)
     find_package_handle_standard_args(IOCommonHostSDK CONFIG_MODE)
     return()
   endif()
@@ -51,7 +75,6 @@ foreach(_lib IN LISTS _iocommon_host_libraries)
   endif()
 endforeach()
 
-include(FindPackageHandleStandardArgs)
 find_package_handle_standard_args(IOCommonHostSDK
   REQUIRED_VARS ${_iocommon_host_required}
   REASON_FAILURE_MESSAGE "Set IOCommonHostSDK_DIR to an SDK with the CMake package IOCommonHostSDK, or set IOCOMMON_HOST_INCLUDE_DIR and IOCOMMON_HOST_<LIBRARY>_LIBRARY for VQROOT, INPUTOUTPUT, VQUTILS and TD_ROOT (see cmake/FindIOCommonHostSDK.cmake).")
@@ -61,9 +84,6 @@ endif()
 
 foreach(_lib IN LISTS _iocommon_host_libraries)
   string(TOUPPER ${_lib} _upper)
-  if(TARGET IOCommonHostSDK::${_lib})
-    continue()
-  endif()
   if(NOT EXISTS "${IOCOMMON_HOST_${_upper}_LIBRARY}")
     message(FATAL_ERROR "IOCOMMON_HOST_${_upper}_LIBRARY: no file ${IOCOMMON_HOST_${_upper}_LIBRARY}")
   endif()

@@ -1,5 +1,44 @@
-# CPack: one archive of everything installed, .tar.gz on Linux and .zip for Windows,
-# named and versioned from the project.
+# What every install carries besides the components' own files: the licence and the
+# third-party notices (with each component, so that any one installed alone has them),
+# the pkg-config file of the module; and, for the top-level project, CPack: one archive of
+# everything installed, .tar.gz on Linux and .zip for Windows, named and versioned from
+# the project.
+if(NOT IOCOMMON_INSTALL)
+  return()
+endif()
+
+set(_iocommon_components Runtime Development)
+if(TARGET IOCommonHost_VQRoot)
+  list(APPEND _iocommon_components HostStandIns)
+endif()
+if(TARGET iocommon-host)
+  list(APPEND _iocommon_components Tools)
+endif()
+foreach(_component IN LISTS _iocommon_components)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/IOCommon COMPONENT ${_component})
+endforeach()
+
+# IOCommon.pc finds its prefix from its own folder, so the install may be moved or made
+# with --prefix or DESTDIR.
+file(RELATIVE_PATH _iocommon_pc_prefix "/${IOCOMMON_LIBDIR}/pkgconfig" "/")
+string(REGEX REPLACE "/$" "" _iocommon_pc_prefix "${_iocommon_pc_prefix}")
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/package/IOCommon.pc @ONLY CONTENT [[
+# The IOCommon module. Code that calls its exports also links the host product's VQRoot,
+# whose types their arguments are (with our stand-ins from this prefix: -lVQRoot).
+prefix=${pcfiledir}/@_iocommon_pc_prefix@
+includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@/IOCommon
+libdir=${prefix}/@IOCOMMON_LIBDIR@
+
+Name: IOCommon
+Description: ODA assertion filter and bug-report set-up for the Revit import/export add-on
+Version: @PROJECT_VERSION@
+Libs: -L${libdir} -lIOCommon
+Cflags: -I${includedir}
+]])
+install(FILES ${PROJECT_BINARY_DIR}/package/IOCommon.pc
+  DESTINATION ${IOCOMMON_LIBDIR}/pkgconfig COMPONENT Development)
+
 if(NOT PROJECT_IS_TOP_LEVEL)
   return()
 endif()
@@ -10,9 +49,30 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME windows-x64)
+  # Most of an unstripped MinGW binary is the debug information of the static runtime it
+  # carries (IOCommon.dll: 529,470 bytes, 147,968 stripped); our own code is built
+  # without any in a release.
+  set(CPACK_STRIP_FILES ON)
 else()
   set(CPACK_GENERATOR TGZ)
   set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 endif()
 set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+
+# The same archive, byte for byte, from the same build: its file times (and the gzip
+# header's) are SOURCE_DATE_EPOCH, taken from the environment of the cpack run or else
+# from the date of the source tree's last commit when it is a git checkout.
+find_program(IOCOMMON_GIT NAMES git DOC "git, for the date of the last commit in the archives")
+mark_as_advanced(IOCOMMON_GIT)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/package/CPackProjectConfig.cmake)
+file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} @ONLY CONTENT [[
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND EXISTS "@IOCOMMON_GIT@")
+  execute_process(COMMAND "@IOCOMMON_GIT@" -C "@PROJECT_SOURCE_DIR@" log -1 --format=%ct
+    RESULT_VARIABLE _iocommon_rc OUTPUT_VARIABLE _iocommon_epoch
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(_iocommon_rc EQUAL 0 AND _iocommon_epoch MATCHES "^[0-9]+$")
+    set(ENV{SOURCE_DATE_EPOCH} "${_iocommon_epoch}")
+  endif()
+endif()
+]])
 include(CPack)

@@ -11,7 +11,11 @@ set(CMAKE_RC_COMPILER ${_mingw}-windres)
 set(CMAKE_DLLTOOL ${_mingw}-dlltool CACHE FILEPATH "dlltool for import libraries")
 set(CMAKE_OBJDUMP ${_mingw}-objdump CACHE FILEPATH "objdump for PE files")
 
-set(CMAKE_FIND_ROOT_PATH /usr/${_mingw})
+# Packages, libraries and headers come from the MinGW-w64 root, never from the build
+# machine's own folders. The prefixes on CMAKE_PREFIX_PATH (installs made with this
+# toolchain, such as IOCommon's) are roots as well, so that find_package finds what they
+# hold as it does natively.
+set(CMAKE_FIND_ROOT_PATH /usr/${_mingw} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -77,7 +77,7 @@ std::string ModulePath() {
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
   std::string path(self, length > 0 ? static_cast<std::size_t>(length) : 0);
   path.erase(path.find_last_of('/') + 1);
-  return path + "../lib/" + IOCOMMON_MODULE_FILE;
+  return path + IOCOMMON_LIBDIR_FROM_BINDIR "/" IOCOMMON_MODULE_FILE;
 }
 
 bool ModuleIsLoaded() {

@@ -5,7 +5,7 @@
 # nothing but the SDK. The module built so must export exactly the two functions, carry
 # the same build stamps and, loaded by this build's driver, behave as this build's module.
 # The same SDK named by the variables for an SDK without a package configures as well.
-#   Also needs DRIVER, MODULE, EXPORTS_FILE, NM (Linux).
+#   Also needs DRIVER, MODULE, EXPORTS_FILE, LIBDIR; NM and READELF on Linux.
 include(${CMAKE_CURRENT_LIST_DIR}/PackageCase.cmake)
 
 set(_build "${SCRATCH}/external-build")
@@ -51,6 +51,28 @@ else()
 endif()
 if(NOT "${_made}" STREQUAL "${_expected}")
   fail("the external build made ${_made}, expected only ${_expected}")
+endif()
+
+# Built, the module may name the SDK's folder besides its own (when it lies outside the
+# source and build folders, so that it loads where it was built), never an empty entry;
+# installed, its own folder alone, where the host product puts the host libraries.
+if(NOT WINDOWS)
+  run(${CMAKE_COMMAND} --install "${_build}" --prefix "${SCRATCH}/external-install"
+      --component Runtime)
+  foreach(_tree built installed)
+    if(_tree STREQUAL "built")
+      set(_file "${_external_module}")
+      set(_expected "^\\$ORIGIN(:/[^:]+)*$")
+    else()
+      set(_file "${SCRATCH}/external-install/${LIBDIR}/libIOCommon.so")
+      set(_expected "^\\$ORIGIN$")
+    endif()
+    capture(_dyn "${READELF}" -d "${_file}")
+    string(REGEX MATCH "Library runpath: \\[([^]\n]*)\\]" _ "${_dyn_OUT}")
+    if(NOT CMAKE_MATCH_1 MATCHES "${_expected}")
+      fail("the ${_tree} module's RUNPATH is [${CMAKE_MATCH_1}], which does not match ${_expected}")
+    endif()
+  endforeach()
 endif()
 
 # Exactly the two exports.

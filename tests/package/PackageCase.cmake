@@ -37,6 +37,22 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/../HostFolders.cmake)
 
+# expect_consumer_output(PREFIX DATA LOCATION): what consumer/main.cpp, run with LOCATION
+# and the data folder DATA, prints when the module works: the ignored assertion nothing,
+# the other one the banner, then the bug reporter's three settings.
+function(expect_consumer_output prefix data location)
+  set(_banner "\n######### ODA ASSERTION FAILED #########\n\nFile: C:\\ODA\\BimRv\\BmElement.cpp\nLine: 40\n\nExpression: pElem != nullptr\n\n\n###########################################\n")
+  if(NOT ${prefix}_RC STREQUAL "0" OR NOT "${${prefix}_ERR}" STREQUAL "${_banner}")
+    fail("the program: exit status ${${prefix}_RC}; standard error\n${${prefix}_ERR}\nexpected\n${_banner}")
+  endif()
+  native_path("${data}/Brannoc/BugReporting-" _folder_start)
+  string(REPLACE "\\" "\\\\" _folder_start "${_folder_start}")
+  string(REPLACE "." "\\." _folder_start "${_folder_start}")
+  if(NOT ${prefix}_OUT MATCHES "^package version: [^\n]+\nreport location: ${location}\nreport file location: ${_folder_start}[^\n]+\n$")
+    fail("the program's bug-report settings:\n${${prefix}_OUT}")
+  endif()
+endfunction()
+
 # configure_nested(SOURCE BUILD [-DVAR=VALUE...]): configures a clean build folder with the
 # compiler, flags and toolchain of this build.
 function(configure_nested source build)
@@ -57,6 +73,38 @@ function(configure_nested source build)
   run(${CMAKE_COMMAND} ${_args} ${ARGN})
 endfunction()
 
+# configure_release(SOURCE BUILD [-DVAR=VALUE...]): a clean build folder configured as a
+# packager would: Release, this build's compiler or toolchain, but none of its flags (a
+# sanitizer's instrumentation would name the source files' folders).
+function(configure_release source build)
+  file(REMOVE_RECURSE "${build}")
+  set(_args -S "${source}" -B "${build}" -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release)
+  if(MAKE_PROGRAM)
+    list(APPEND _args "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
+  endif()
+  if(TOOLCHAIN_FILE)
+    list(APPEND _args "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}")
+  else()
+    list(APPEND _args "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_C_COMPILER=${C_COMPILER}")
+  endif()
+  run(${CMAKE_COMMAND} ${_args} ${ARGN})
+endfunction()
+
+# build_nested(BUILD [TARGET...]): builds everything, or the targets named.
 function(build_nested build)
-  run(${CMAKE_COMMAND} --build "${build}" -j 2)
+  set(_targets)
+  if(ARGN)
+    set(_targets --target ${ARGN})
+  endif()
+  run(${CMAKE_COMMAND} --build "${build}" -j 2 ${_targets})
+endfunction()
+
+# copy_source(FOLDER): a clone of the repository's sources, as far as a build of the
+# module, the host libraries and the driver reads them, in FOLDER (made anew).
+function(copy_source folder)
+  file(REMOVE_RECURSE "${folder}")
+  file(MAKE_DIRECTORY "${folder}")
+  foreach(_part CMakeLists.txt LICENSE THIRD-PARTY-NOTICES.txt cmake hostlibs src tools scripts)
+    file(COPY "${SOURCE_DIR}/${_part}" DESTINATION "${folder}")
+  endforeach()
 endfunction()

@@ -21,8 +21,9 @@ struct ModuleExports {
 // naming the path and the loader's reason.
 ModuleExports LoadModule(const std::string& path);
 
-// The module file beside the driver: ../lib/libIOCommon.so, or IOCommon.dll in the
-// driver's own folder on Windows.
+// The module file beside the driver: in the libraries' folder of the layout the driver
+// was built for, relative to its own folder (../lib/libIOCommon.so for the usual one), or
+// IOCommon.dll in the driver's own folder on Windows.
 std::string DefaultModulePath();
 
 // The decorated names of the exports.

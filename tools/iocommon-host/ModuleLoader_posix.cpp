@@ -51,7 +51,7 @@ std::string DefaultModulePath() {
   if (length <= 0) return "libIOCommon.so";
   std::string folder(self, static_cast<std::size_t>(length));
   folder.erase(folder.find_last_of('/') + 1);
-  return folder + "../lib/libIOCommon.so";
+  return folder + IOCOMMON_HOST_DEFAULT_MODULE;
 }
 
 }  // namespace Driver

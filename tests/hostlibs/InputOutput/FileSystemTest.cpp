@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#  include <dlfcn.h>
+#  include <limits.h>
 #  include <sys/wait.h>
 #  include <unistd.h>
 #endif
@@ -241,9 +243,19 @@ TEST(FileSystemTest, AnExecutablePathThatIsNoUtf8IsUnusable) {
   if (error) fs::copy_file(self, linked, error);
   ASSERT_FALSE(error) << error.message();
 
+  // The link's RUNPATH is relative to its own folder: the libraries are named where this
+  // process loaded them from.
+  void* const library = ::dlopen("libInputOutput.so", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr) << ::dlerror();
+  char libraryFolder[PATH_MAX] = {};
+  const int found = ::dlinfo(library, RTLD_DI_ORIGIN, libraryFolder);
+  ::dlclose(library);
+  ASSERT_EQ(found, 0) << ::dlerror();
+
   const std::set<std::string> before = ListTree(scratch);
   const pid_t child = ::fork();
   if (child == 0) {
+    ::setenv("LD_LIBRARY_PATH", libraryFolder, 1);
     ::setenv("IOCOMMON_CHECK_EXECUTABLE_LOCATION", "1", 1);
     ::unsetenv("IO_SPECIAL_LOCATION_3");
     const std::string path = linked.string();

@@ -1,0 +1,46 @@
+# No program or shared object of the build tree has a RUNPATH (or RPATH) with an empty
+# entry or an entry relative to the working directory, where the loader would look for
+# libraries; and the driver of the build tree, started in a folder that holds a junk file
+# for every library it needs, runs all the same. Linux only.
+#   Also needs READELF, DRIVER.
+include(${CMAKE_CURRENT_LIST_DIR}/PackageCase.cmake)
+
+file(GLOB _files "${BINARY_DIR}/bin/*" "${BINARY_DIR}/${LIBDIR}/*.so")
+set(_checked 0)
+foreach(_file IN LISTS _files)
+  if(IS_DIRECTORY "${_file}")
+    continue()
+  endif()
+  file(READ "${_file}" _magic LIMIT 4 HEX)
+  if(NOT _magic STREQUAL "7f454c46")
+    continue()
+  endif()
+  capture(_dyn "${READELF}" -d "${_file}")
+  string(REGEX MATCHALL "Library (runpath|rpath): \\[[^]\n]*\\]" _paths "${_dyn_OUT}")
+  foreach(_path IN LISTS _paths)
+    string(REGEX REPLACE "^Library r[a-z]+: \\[(.*)\\]$" "\\1" _value "${_path}")
+    if(NOT _value MATCHES "^(\\$ORIGIN[^:]*|/[^:]*)(:(\\$ORIGIN[^:]*|/[^:]*))*$")
+      fail("${_file}: ${_path} has an empty entry or one relative to the working directory")
+    endif()
+  endforeach()
+  math(EXPR _checked "${_checked} + 1")
+endforeach()
+if(_checked LESS 3)
+  fail("only ${_checked} ELF files in ${BINARY_DIR}/bin and ${BINARY_DIR}/${LIBDIR}")
+endif()
+
+set(_junk "${SCRATCH}/junk-libraries")
+file(REMOVE_RECURSE "${_junk}")
+file(MAKE_DIRECTORY "${_junk}")
+capture(_dyn "${READELF}" -d "${DRIVER}")
+string(REGEX MATCHALL "Shared library: \\[[^]\n]+\\]" _needed "${_dyn_OUT}")
+foreach(_entry IN LISTS _needed)
+  string(REGEX REPLACE "^Shared library: \\[(.*)\\]$" "\\1" _library "${_entry}")
+  file(WRITE "${_junk}/${_library}" "not a library\n")
+endforeach()
+execute_process(COMMAND "${DRIVER}" --version WORKING_DIRECTORY "${_junk}"
+                RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+if(NOT _rc STREQUAL "0")
+  fail("${DRIVER} --version in a folder of junk libraries: exit status ${_rc}\n${_err}")
+endif()
+message(STATUS "${_checked} ELF files with clean run paths; the driver ignores the working directory")

@@ -8,12 +8,14 @@
 #else
 #  include <pthread.h>
 #  include <signal.h>
+#  include <sys/resource.h>
 #  include <sys/wait.h>
 #endif
 
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -218,48 +220,67 @@ int ChildOutcome(Body body) {
   return WIFSIGNALED(status) ? 1000 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-bool PipeSignalPending() {
+bool SignalPending(int signal) {
   sigset_t pending;
   sigemptyset(&pending);
-  return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  return sigpending(&pending) == 0 && sigismember(&pending, signal) == 1;
 }
 
-bool PipeSignalBlocked() {
+bool SignalBlocked(int signal) {
   sigset_t mask;
   pthread_sigmask(SIG_SETMASK, nullptr, &mask);
-  return sigismember(&mask, SIGPIPE) == 1;
+  return sigismember(&mask, signal) == 1;
 }
 
-// Standard error is a pipe whose reader has gone, and SIGPIPE ends the process by
-// default: debug output must still never end it. The signal its own writes raise is taken
+// Standard error fails every write, with the signal that ends the process by default: a
+// pipe whose reader has gone (SIGPIPE) or a file at the process's size limit (SIGXFSZ).
+// Debug output must still never end the process. The signal its own writes raise is taken
 // back, a caller's blocked one stays pending, and the mask is as it was.
-TEST(DebugOutputTest, AStandardErrorWithoutReaderNeverEndsTheProcess) {
+TEST(DebugOutputTest, AStandardErrorThatFailsEveryWriteNeverEndsTheProcess) {
   const struct {
     const char* name;
-    bool blocked;        // the caller blocks SIGPIPE
+    int signal;
+    bool blocked;        // the caller blocks the signal
     bool pendingBefore;  // ... and one is pending already
-  } cases[] = {{"unblocked", false, false}, {"blocked", true, false}, {"pending", true, true}};
+  } cases[] = {{"no reader, unblocked", SIGPIPE, false, false},
+               {"no reader, blocked", SIGPIPE, true, false},
+               {"no reader, pending", SIGPIPE, true, true},
+               {"size limit, unblocked", SIGXFSZ, false, false},
+               {"size limit, blocked", SIGXFSZ, true, false},
+               {"size limit, pending", SIGXFSZ, true, true}};
+  const std::string file = std::string(std::getenv("IOCOMMON_TEST_TMP")) + "/size-limited.txt";
   for (const auto& c : cases) {
-    const int outcome = ChildOutcome([&c] {
-      ::signal(SIGPIPE, SIG_DFL);
-      sigset_t pipe;
-      sigemptyset(&pipe);
-      sigaddset(&pipe, SIGPIPE);
-      if (c.blocked) pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-      if (c.pendingBefore) ::raise(SIGPIPE);
-      int ends[2];
-      if (::pipe(ends) != 0) return 90;
-      ::close(ends[0]);
-      ::dup2(ends[1], STDERR_FILENO);
+    const int outcome = ChildOutcome([&c, &file] {
+      ::signal(c.signal, SIG_DFL);
+      sigset_t own;
+      sigemptyset(&own);
+      sigaddset(&own, c.signal);
+      if (c.blocked) pthread_sigmask(SIG_BLOCK, &own, nullptr);
+      if (c.pendingBefore) ::raise(c.signal);
+      if (c.signal == SIGPIPE) {
+        int ends[2];
+        if (::pipe(ends) != 0) return 90;
+        ::close(ends[0]);
+        ::dup2(ends[1], STDERR_FILENO);
+      } else {
+        // Room for part of the first piece: the write that stops short is followed by one
+        // that fails.
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const rlimit limit{4, RLIM_INFINITY};
+        if (fd < 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 90;
+        ::dup2(fd, STDERR_FILENO);
+      }
       DBPrintf("%s", "short piece\n");
       DBPrintf("%s", std::string(100000, 'L').c_str());
       DBBreak("p.cpp", 1, nullptr, "e", nullptr, nullptr);
-      if (PipeSignalPending() != c.pendingBefore) return 1;
-      if (PipeSignalBlocked() != c.blocked) return 2;
+      if (SignalPending(c.signal) != c.pendingBefore) return 1;
+      if (SignalBlocked(c.signal) != c.blocked) return 2;
       return 0;
     });
     EXPECT_EQ(outcome, 0) << c.name << (outcome > 1000 ? ": ended by a signal" : "");
   }
+  std::ifstream written(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "shor");
 }
 
 #endif

@@ -1,13 +1,14 @@
 # Runs one case of the driver's command-line contract and checks its exit status, its
 # standard output and its standard error:
 #   cmake -DDRIVER=... -DMODULE=... -DCASE=... -DSCRATCH=... [-DEMULATOR=a|b] [-DWINDOWS=ON]
-#         -DPYTHON=... -DREADME=... -DHOST_VERSION=... -DBUILD_NUMBER=...
+#         [-DSANITIZERS=LIST] -DPYTHON=... -DREADME=... -DHOST_VERSION=... -DBUILD_NUMBER=...
 #         -DSTAMP_EDITION=... -DSTAMP_VERSION=... -DSTAMP_RELEASE=... -P RunDriver.cmake
-# EMULATOR is '|'-separated and runs the driver as for a cross build under Wine. Every case
-# starts from a fresh SCRATCH folder with the special locations and the XDG folders
-# pointed into it, so that nothing outside it is read or created; the preference file is
-# inside it too (on Windows the preference is a registry value, set and removed by its
-# case). PYTHON and README serve the --json checks.
+# EMULATOR is '|'-separated and runs the driver as for a cross build under Wine; SANITIZERS
+# are those the driver is built with (IOCOMMON_SANITIZERS). Every case starts from a fresh
+# SCRATCH folder with the special locations and the XDG folders pointed into it, so that
+# nothing outside it is read or created; the preference file is inside it too (on Windows
+# the preference is a registry value, set and removed by its case). PYTHON and README
+# serve the --json checks.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -525,7 +526,9 @@ elseif(CASE STREQUAL "write-failures")
   # Nothing to write, nothing lost.
   drive(STDOUT CLOSED assert "count > 0" Other.cpp 7)
   expect_rc(0)
-  if(NOT WINDOWS)
+  # ThreadSanitizer's runtime writes a scratch file of its own when the program starts,
+  # which a file-size limit of 0 stops before the driver runs.
+  if(NOT WINDOWS AND NOT SANITIZERS MATCHES "thread")
     # A file-size limit fails the writes that would grow a file, and would end the process
     # with SIGXFSZ: results that cannot be written fail the command, debug output and the
     # driver's own lines that cannot be written are lost, and the process goes on.

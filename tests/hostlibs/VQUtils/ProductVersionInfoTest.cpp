@@ -118,11 +118,14 @@ TEST_F(ProductVersionInfoTest, FieldsInAnyOrderFirstOfARepeatedOneCountsUnknownO
             onlyTwo);
 }
 
-TEST_F(ProductVersionInfoTest, TextsAreTakenAsTheyStand) {
+// A text is what the file says, references and CDATA resolved, without the XML white
+// space (space, tab, CR, LF) around it that a pretty-printed file puts there; white space
+// inside it, and white space XML does not count as such, stays.
+TEST_F(ProductVersionInfoTest, TextsAreTakenAsTheyStandWithoutWhiteSpaceAround) {
   const std::string body =
       Element("CodeName", "R\xc3\xa9vit \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8f\x97") +
       Element("ProductType", "  spaced \t") + Element("LanguageCode", "a&amp;b&lt;c&#x20AC;") +
-      Element("ShortVersionString", "../x") +
+      Element("ShortVersionString", "\r\n    27.0\n  ") +
       Element("InternalProjectName", "one<![CDATA[<two>]]><!-- not text -->three") +
       Element("BuildNum", "");
   Write(Document(body));
@@ -130,11 +133,34 @@ TEST_F(ProductVersionInfoTest, TextsAreTakenAsTheyStand) {
   EXPECT_EQ(info.GetCodeName(), HostTests::Utf16("R\xc3\xa9vit \xe6\x97\xa5\xe6\x9c\xac "
                                                  "\xf0\x9f\x8f\x97"));
   EXPECT_EQ(VQ::GetLength(info.GetCodeName()), 11u);  // the last character is a surrogate pair
-  EXPECT_EQ(Utf8(info.GetVQProductType()), "  spaced \t");
+  EXPECT_EQ(Utf8(info.GetVQProductType()), "spaced");
   EXPECT_EQ(Utf8(info.GetVQLanguageCode()), "a&b<c\xe2\x82\xac");
-  EXPECT_EQ(Utf8(info.GetShortVersionString()), "../x");
+  EXPECT_EQ(Utf8(info.GetShortVersionString()), "27.0");
   EXPECT_EQ(Utf8(info.GetInternalProjectName()), "one<two>three");
   EXPECT_EQ(info.GetBuildNum(), 0);
+
+  const struct {
+    const char* text;
+    const char* value;
+  } cases[] = {
+      {"\n  27.0\n", "27.0"},
+      {" \t\r\n27.0 \t\r\n", "27.0"},
+      {"27.0", "27.0"},
+      {" 27 . 0\t1 ", "27 . 0\t1"},                                   // inside: kept
+      {"<![CDATA[ 27.0 ]]>", "27.0"},                                 // however written
+      {"&#32;27.0&#x9;", "27.0"},
+      {"\n  <![CDATA[]]>\n", ""},                                     // nothing but layout
+      {"\xc2\xa0" "27.0\xe2\x80\x83", "\xc2\xa0" "27.0\xe2\x80\x83"},  // no XML white space
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Values v = ReadContent(Document(Element("ShortVersionString", c.text) +
+                                          Element("CodeName", c.text) +
+                                          Element("InternalProjectName", c.text)));
+    EXPECT_EQ(v.shortVersion, c.value);
+    EXPECT_EQ(v.codeName, c.value);
+    EXPECT_EQ(v.internalName, c.value);
+  }
 }
 
 TEST_F(ProductVersionInfoTest, NumbersAreDecimalInt32OrZero) {

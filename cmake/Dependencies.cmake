@@ -30,7 +30,8 @@ if(IOCOMMON_HOST_LIBRARIES STREQUAL "builtin")
     $<BUILD_INTERFACE:${IOCOMMON_THIRDPARTY_INCLUDE}>)
 
   if(NOT WIN32)
-    find_package(pugixml REQUIRED)
+    # The version file's XML (Windows has XmlLite).
+    find_package(EXPAT REQUIRED)
   endif()
 endif()
 

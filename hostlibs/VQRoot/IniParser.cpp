@@ -14,6 +14,16 @@ std::string_view Trim(std::string_view text) noexcept {
 
 char Lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// The value without a comment after it: a ';' or '#' that follows a space or a tab starts
+// one (as in libinih and Python's configparser); one inside a word belongs to the value.
+std::string_view WithoutComment(std::string_view value) noexcept {
+  for (std::size_t at = 1; at < value.size(); ++at) {
+    const bool mark = value[at] == ';' || value[at] == '#';
+    if (mark && (value[at - 1] == ' ' || value[at - 1] == '\t')) return value.substr(0, at);
+  }
+  return value;
+}
+
 bool SameName(std::string_view a, std::string_view b) noexcept {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return Lower(x) == Lower(y);
@@ -49,7 +59,9 @@ std::optional<std::string_view> FindIniValue(std::string_view text, std::string_
     if (!inSection) continue;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    if (SameName(Trim(line.substr(0, equals)), key)) return Trim(line.substr(equals + 1));
+    if (SameName(Trim(line.substr(0, equals)), key)) {
+      return Trim(WithoutComment(line.substr(equals + 1)));
+    }
   }
   return std::nullopt;
 }

@@ -4,7 +4,8 @@
 // and lines starting with ';' or '#' are ignored. "[name]" opens a section, and may be
 // followed by a comment; any other line starting with '[' is a malformed header, which
 // closes the section above it and opens none. "key=value" lines belong to the section
-// above them (none before the first header). Section and key
+// above them (none before the first header); a ';' or '#' after a space or a tab in the
+// value starts a comment ("k=true ; note" is "true", "k=a;b" is "a;b"). Section and key
 // names compare without regard to ASCII case; names and values are trimmed of spaces and
 // tabs. The first matching key wins. Anything else on a line makes that line ignored.
 #pragma once

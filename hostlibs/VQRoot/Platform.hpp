@@ -25,7 +25,7 @@ std::size_t Utf16ToNarrowSystem(const unsigned short* units, std::size_t length,
 // Writes one piece of debug output as a single unit, so that pieces from several threads
 // never interleave inside a piece, whatever its size. Safe from any thread and during
 // exit; never throws, keeps errno, and never ends the process (a pipe without a reader
-// included): output errors drop the piece.
+// and a file-size limit included): output errors drop the piece.
 void WriteDebugOutput(const char* text, std::size_t bytes) noexcept;
 // Whether a debugger could catch a break now; a break without one must not be tried.
 bool IsDebuggerAttached() noexcept;

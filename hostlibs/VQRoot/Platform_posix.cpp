@@ -1,5 +1,6 @@
 // VQRoot on POSIX systems (Linux's /proc for debugger detection): what Platform.hpp
 // declares.
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -55,10 +56,46 @@ constexpr std::size_t kAtomicWrite = _POSIX_PIPE_BUF;
 // the library offers it, so that a stream of short pieces cannot hold a long one back.
 // Initialised statically and never destroyed: output may come at exit.
 #if defined(__GLIBC__)
-pthread_rwlock_t gPieceLock = PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP;
+#define VQ_PIECE_LOCK_INITIALIZER PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP
 #else
-pthread_rwlock_t gPieceLock = PTHREAD_RWLOCK_INITIALIZER;
+#define VQ_PIECE_LOCK_INITIALIZER PTHREAD_RWLOCK_INITIALIZER
 #endif
+pthread_rwlock_t gPieceLock = VQ_PIECE_LOCK_INITIALIZER;
+
+// How this thread holds gPieceLock.
+enum PieceHold : int { kNotHeld, kHeldShared, kHeldAlone };
+
+// The pieces this thread is writing now, and how its outermost one holds the lock. More
+// than one is a piece written from a signal handler that came during a write of this
+// thread, which must not wait for the lock: its own outer piece holds it, and the lock
+// (read holders have no owner) cannot tell. Read straight off the thread pointer (the
+// initial-exec model): no call into the loader, which a handler must not make.
+#if defined(__ELF__) && defined(__GNUC__)
+#define VQ_INITIAL_EXEC __attribute__((tls_model("initial-exec")))
+#else
+#define VQ_INITIAL_EXEC
+#endif
+VQ_INITIAL_EXEC thread_local int tPiecesWriting = 0;
+VQ_INITIAL_EXEC thread_local PieceHold tPieceHold = kNotHeld;
+
+// In a child the lock is in whatever state fork found it, held perhaps by threads the
+// child does not have. Unlocking it there would not help: the library tells a write
+// unlock from a read unlock by the calling thread, which is new in the child. So the
+// child starts it afresh, taken again as its one thread held it when that thread forked
+// from inside a write (a handler of a signal that came during one), so that the write
+// releases what it holds when it ends. Nothing is taken before the fork (no prepare
+// handler): a fork from inside a write has nothing to wait for.
+void RenewPieceLockInChild() noexcept {
+  const pthread_rwlock_t fresh = VQ_PIECE_LOCK_INITIALIZER;
+  gPieceLock = fresh;
+  int taken = 0;
+  if (tPieceHold == kHeldAlone) taken = pthread_rwlock_wrlock(&gPieceLock);
+  if (tPieceHold == kHeldShared) taken = pthread_rwlock_rdlock(&gPieceLock);
+  if (taken != 0) tPieceHold = kNotHeld;
+}
+
+// Registered when the library loads; unloading it takes the handler off again.
+const int gPieceLockForkHandler = pthread_atfork(nullptr, nullptr, RenewPieceLockInChild);
 
 // The regular file at path, opened for reading, or -1 (also for anything else in its
 // place). Opened without blocking and checked after opening: a FIFO, a terminal or a link
@@ -98,14 +135,29 @@ std::ptrdiff_t ReadAndClose(int fd, char* buffer, std::size_t capacity) noexcept
 void WriteDebugOutput(const char* text, std::size_t bytes) noexcept {
   if (bytes == 0) return;
   const int saved = errno;  // a caller's errno survives its debug output
-  if (bytes > kAtomicWrite) {
-    pthread_rwlock_wrlock(&gPieceLock);
-  } else {
-    pthread_rwlock_rdlock(&gPieceLock);
+  // The compiler may not move the count across the calls: a signal handler reads it.
+  ++tPiecesWriting;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (tPiecesWriting == 1) {
+    // A lock call that fails (too many readers, a lock this thread holds already) leaves
+    // the piece to go out without it: nothing is unlocked that this piece did not take.
+    const PieceHold wanted = bytes > kAtomicWrite ? kHeldAlone : kHeldShared;
+    const int taken = wanted == kHeldAlone ? pthread_rwlock_wrlock(&gPieceLock)
+                                           : pthread_rwlock_rdlock(&gPieceLock);
+    if (taken == 0) tPieceHold = wanted;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
   }
-  // Held until the whole piece is written or dropped.
+  // Held until the whole piece is written or dropped. A nested piece goes out at once,
+  // inside the outer one, rather than waiting for ever.
   HostLibs::WriteStandardError(text, bytes);
-  pthread_rwlock_unlock(&gPieceLock);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (tPiecesWriting == 1 && tPieceHold != kNotHeld) {
+    // Nothing more can be done about a failed unlock; the hold ends either way.
+    static_cast<void>(pthread_rwlock_unlock(&gPieceLock));
+    tPieceHold = kNotHeld;
+  }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  --tPiecesWriting;
   errno = saved;
 }
 

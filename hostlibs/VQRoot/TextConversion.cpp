@@ -1,15 +1,17 @@
 // What TextConversion.hpp declares. Character code 0 is the system's narrow encoding
 // (decided by the platform layer), 99 is UTF-8 everywhere.
 //
-// UTF-8 <-> UTF-16 through utfcpp. A leading ASCII run (all of it, for the paths and
-// messages the module handles) is found eight bytes at a time and widened in a loop the
-// compiler vectorises; the rest goes through the library, on text it has first checked,
-// or repaired with U+FFFD.
+// UTF-8 to UTF-16: a leading ASCII run (all of it, for the paths and messages the module
+// handles) is found eight bytes at a time and widened in a loop the compiler vectorises;
+// the rest is decoded here, by the ranges of well-formed sequences in the Unicode
+// standard (chapter 3, table 3-7). Ill-formed input becomes U+FFFD by its "maximal
+// subpart" practice, as Python's and WHATWG's decoders do: the longest start of a
+// sequence that could still have become well-formed is one U+FFFD, any other byte one of
+// its own, and the byte that ended it begins afresh, so a character after a broken one is
+// never lost. UTF-16 to UTF-8 through utfcpp.
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <stdexcept>
-#include <string>
 
 #include <utf8.h>
 
@@ -41,10 +43,58 @@ private:
 // Text from its first non-ASCII byte on.
 template <class Output>
 Output ConvertNonAscii(const char* rest, const char* end, Output out) {
-  if (utf8::find_invalid(rest, end) == end) return utf8::unchecked::utf8to16(rest, end, out);
-  std::string repaired;
-  utf8::replace_invalid(rest, end, std::back_inserter(repaired));
-  return utf8::unchecked::utf8to16(repaired.begin(), repaired.end(), out);
+  const auto* at = reinterpret_cast<const unsigned char*>(rest);
+  const auto* const stop = reinterpret_cast<const unsigned char*>(end);
+  while (at != stop) {
+    const unsigned char lead = *at;
+    if (lead < 0x80) {
+      *out++ = lead;
+      ++at;
+      continue;
+    }
+    // The sequence's length, the bits its lead carries, and the range of its second byte,
+    // narrower after some leads: no overlong forms, no surrogates, nothing above U+10FFFF.
+    std::size_t length = 0;
+    std::uint32_t point = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      point = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      point = lead & 0x0Fu;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      point = lead & 0x07u;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      *out++ = 0xFFFD;  // never a lead: a subpart of one byte
+      ++at;
+      continue;
+    }
+    std::size_t taken = 1;
+    for (; taken < length && at + taken != stop; ++taken) {
+      const unsigned char next = at[taken];
+      if (next < low || next > high) break;
+      point = point << 6 | (next & 0x3Fu);
+      low = 0x80;
+      high = 0xBF;
+    }
+    at += taken;
+    if (taken != length) {
+      *out++ = 0xFFFD;
+    } else if (point < 0x10000) {
+      *out++ = static_cast<unsigned short>(point);
+    } else {
+      *out++ = static_cast<unsigned short>(0xD800 + ((point - 0x10000) >> 10));
+      *out++ = static_cast<unsigned short>(0xDC00 + (point & 0x3FF));
+    }
+  }
+  return out;
 }
 
 // An unpaired surrogate becomes U+FFFD.

@@ -1,6 +1,6 @@
 // Conversions between narrow text and UTF-16 code units. Each function measures when its
 // output pointer is null, so that callers can size one block and convert into it.
-// Ill-formed input never fails: it becomes U+FFFD.
+// Ill-formed input never fails: it becomes U+FFFD (for UTF-8, one per maximal subpart).
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // The narrow seam between VQUtils and the operating system: the version file's bytes,
-// and its XML (pugixml on POSIX, XmlLite on Windows). Every other file of the library is
+// and its XML (expat on POSIX, XmlLite on Windows). Every other file of the library is
 // portable.
 #pragma once
 
@@ -72,13 +72,14 @@ struct VersionTexts {
   }
 };
 
-// `bytes` is valid UTF-8 without NUL. False for anything but one well-formed
-// <ProductVersion> document; a document type declaration of any kind counts as
-// malformed, so no DTD and no entity beyond the predefined ones is ever processed. Each
-// child element of <ProductVersion> is claimed in document order, and the text directly
-// inside a claimed one (text and CDATA, not comments or child elements) is appended to
-// its field. `texts` starts empty; after false, what it holds means nothing. Throws
-// VQ::OutOfMemoryException when the parser runs out of memory.
+// `bytes` is valid UTF-8 without NUL. False for anything but one well-formed XML 1.0
+// document whose root is <ProductVersion>. A document with a document type declaration
+// of any kind is refused as well, although it may be well-formed, so no DTD and no entity
+// beyond the predefined ones is ever processed (no entity expansion, no external entity).
+// Each child element of <ProductVersion> is claimed in document order, and the text
+// directly inside a claimed one (text and CDATA, not comments or child elements) is
+// appended to its field. `texts` starts empty; after false, what it holds means nothing.
+// Throws VQ::OutOfMemoryException when the parser runs out of memory.
 bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts);
 
 }  // namespace Platform

@@ -1,12 +1,16 @@
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <type_traits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <pugixml.hpp>
+#include <expat.h>
 
 #include "Platform.hpp"
 #include "UniStringAccess.hpp"
@@ -46,54 +50,125 @@ std::ptrdiff_t File::Read(char* into, std::size_t capacity) noexcept {
 
 namespace {
 
-// Document type declarations are put into the tree only so that they can be refused.
-// Whitespace-only element text is kept because the texts are taken as they stand. As a
-// fragment, text outside the document element shows in the tree instead of being
-// skipped, so that it can be refused too.
-constexpr unsigned int kParseOptions =
-    pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata | pugi::parse_fragment;
+static_assert(sizeof(XML_Char) == 1, "expat reports UTF-8");
 
-bool IsText(const pugi::xml_node& node) noexcept {
-  return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
-}
+struct FreeBlock {
+  void operator()(char* block) const noexcept { VQ::MemoryManager::Free(block); }
+};
 
-// The document element, if it is the only thing in the document besides whitespace.
-pugi::xml_node SoleElement(const pugi::xml_document& document) noexcept {
-  pugi::xml_node element;
-  for (const pugi::xml_node& node : document.children()) {
-    if (node.type() == pugi::node_element) {
-      if (element) return pugi::xml_node();
-      element = node;
-    } else if (!IsText(node) || node.value()[std::strspn(node.value(), " \t\r\n")] != '\0') {
-      return pugi::xml_node();
-    }
+// What the handlers know of the document as expat reports it. Expat is C: an exception
+// must not pass through it, so a handler that throws stops the parser and leaves the
+// exception here, to be thrown again once expat has returned.
+struct Reading {
+  XML_Parser parser = nullptr;
+  VersionTexts* texts = nullptr;
+  int depth = 0;                  // elements open around the current point
+  VQ::UniString* text = nullptr;  // the field the open child of the root fills, if any
+  bool refused = false;           // well-formed perhaps, but not a document to read
+  std::exception_ptr failure;
+};
+
+void Stop(Reading& reading) noexcept { XML_StopParser(reading.parser, XML_FALSE); }
+
+// Runs body(reading) for a handler; nothing once the parser has been stopped (expat may
+// still report what it had in hand).
+template <class Body>
+void Handle(void* data, Body body) noexcept {
+  Reading& reading = *static_cast<Reading*>(data);
+  if (reading.refused || reading.failure) return;
+  try {
+    body(reading);
+  } catch (...) {
+    reading.failure = std::current_exception();
+    Stop(reading);
   }
-  return element;
 }
+
+void Refuse(Reading& reading) noexcept {
+  reading.refused = true;
+  Stop(reading);
+}
+
+// XML 1.0's VersionNum: "1." and digits.
+bool IsVersionNumber(const char* version) noexcept {
+  if (version == nullptr || std::strncmp(version, "1.", 2) != 0 || version[2] == '\0') {
+    return false;
+  }
+  return std::strspn(version + 2, "0123456789") == std::strlen(version + 2);
+}
+
+void XMLCALL OnDeclaration(void* data, const XML_Char* version, const XML_Char*, int) {
+  Handle(data, [version](Reading& reading) {
+    if (!IsVersionNumber(version)) Refuse(reading);
+  });
+}
+
+// Refused before any of it is read: no DTD, and so no entity beyond the predefined ones.
+void XMLCALL OnDocumentType(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+  Handle(data, [](Reading& reading) { Refuse(reading); });
+}
+
+void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char**) {
+  Handle(data, [name](Reading& reading) {
+    if (reading.depth == 0 && std::strcmp(name, "ProductVersion") != 0) return Refuse(reading);
+    if (reading.depth == 1) reading.text = reading.texts->Claim(name, std::strlen(name));
+    ++reading.depth;
+  });
+}
+
+void XMLCALL OnEnd(void* data, const XML_Char*) {
+  Handle(data, [](Reading& reading) {
+    if (--reading.depth == 1) reading.text = nullptr;
+  });
+}
+
+// A piece of text or CDATA, in UTF-8 (the bytes were checked, and a character reference
+// to NUL is not well-formed): zero-terminated on the stack or, when long, in a block of
+// the memory manager, as every other block of the read.
+void XMLCALL OnText(void* data, const XML_Char* text, int length) {
+  Handle(data, [text, length](Reading& reading) {
+    if (reading.depth != 2 || reading.text == nullptr || length <= 0) return;
+    const auto bytes = static_cast<std::size_t>(length);
+    char stack[256];
+    std::unique_ptr<char[], FreeBlock> block;
+    char* terminated = stack;
+    if (bytes >= sizeof stack) {
+      block.reset(static_cast<char*>(
+          VQ::MemoryManager::Allocate(bytes + 1, VQ::MemoryManager::ThrowOnFailure, false)));
+      terminated = block.get();
+    }
+    std::memcpy(terminated, text, bytes);
+    terminated[bytes] = '\0';
+    reading.text->Append(VQ::UniString(terminated, VQ_CHARCODE_UTF8), 0, VQ::kWholeRange);
+  });
+}
+
+struct FreeParser {
+  void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
+};
 
 }  // namespace
 
 bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts) {
-  pugi::xml_document document;
-  const pugi::xml_parse_result result =
-      document.load_buffer(bytes, size, kParseOptions, pugi::encoding_utf8);
-  if (result.status == pugi::status_out_of_memory) throw VQ::OutOfMemoryException();
-  if (!result) return false;
-
-  const pugi::xml_node root = SoleElement(document);
-  if (!root || std::strcmp(root.name(), "ProductVersion") != 0) return false;
-  for (const pugi::xml_node& element : root.children()) {
-    VQ::UniString* const text = element.type() == pugi::node_element
-                                    ? texts->Claim(element.name(), std::strlen(element.name()))
-                                    : nullptr;
-    if (text == nullptr) continue;
-    for (const pugi::xml_node& node : element.children()) {
-      if (IsText(node)) {
-        text->Append(VQ::UniString(node.value(), VQ_CHARCODE_UTF8), 0, VQ::kWholeRange);
-      }
-    }
+  if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
+  // The bytes are UTF-8 (checked before), whatever a declaration says: that is forced.
+  const std::unique_ptr<std::remove_pointer_t<XML_Parser>, FreeParser> parser(
+      XML_ParserCreate("UTF-8"));
+  if (!parser) throw VQ::OutOfMemoryException();
+  Reading reading;
+  reading.parser = parser.get();
+  reading.texts = texts;
+  XML_SetUserData(parser.get(), &reading);
+  XML_SetXmlDeclHandler(parser.get(), OnDeclaration);
+  XML_SetStartDoctypeDeclHandler(parser.get(), OnDocumentType);
+  XML_SetElementHandler(parser.get(), OnStart, OnEnd);
+  XML_SetCharacterDataHandler(parser.get(), OnText);
+  const XML_Status status = XML_Parse(parser.get(), bytes, static_cast<int>(size), XML_TRUE);
+  if (reading.failure) std::rethrow_exception(reading.failure);
+  if (status != XML_STATUS_OK && XML_GetErrorCode(parser.get()) == XML_ERROR_NO_MEMORY) {
+    throw VQ::OutOfMemoryException();
   }
-  return true;
+  return status == XML_STATUS_OK && !reading.refused;
 }
 
 }  // namespace Platform

@@ -1,11 +1,14 @@
 // The version file through the wide file functions, and its XML through XmlLite, the
 // system's pull parser. DTD processing is prohibited, so a document type declaration
 // fails the read before any entity could be expanded; the checks XmlLite leaves to its
-// caller (one root, nothing but whitespace outside it) are made here, so that the answers
-// match the other platforms' reader.
+// caller (one root, nothing but whitespace outside it) are made here, and so are those
+// Wine's XmlLite does not make (the markup scan below), so that the answers match the
+// other platforms' reader: well-formed XML 1.0 only.
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 #include <windows.h>
 
@@ -47,68 +50,263 @@ bool StartsWith(std::string_view text, std::string_view prefix) noexcept {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// Whether every piece of markup in the text ends and the elements close as often as they
-// open, with at least one element: what any well-formed document is, and what an
-// unfinished one (a truncated file) is not. XmlLite is only ever given such a text,
-// because Wine's XmlLite mishandles the end of one that stops early: inside an element it
-// returns the last node again for ever, right after an end tag it makes up the end tags
-// still missing (so that the text reads as complete), and inside a processing
-// instruction it stops the process. Names, attributes, references and the order of the
-// tags are left to XmlLite. Inside a tag, a quote can only open an attribute value, which
-// may hold '>'; a declaration other than a comment or CDATA section (a document type
-// declaration) is never accepted, so it ends the scan.
-bool IsCompleteMarkup(std::string_view text) noexcept {
-  static const struct {
-    std::string_view open, close;
-  } kPassedOver[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
-  constexpr std::size_t kNone = std::string_view::npos;
+// ---- The markup scan --------------------------------------------------------------------
+// XmlLite is only ever given a text that passes this scan. Wine's XmlLite mishandles the end
+// of a text that stops early (inside an element it returns the last node again for ever,
+// right after an end tag it makes up the end tags still missing, inside a processing
+// instruction it stops the process), and it lets through much that XML 1.0 does not
+// allow: characters that are no XML Char (U+0001, U+FFFE, raw or as references), undefined
+// entities and a '&' that starts no reference, names that start with a digit or '-',
+// duplicate attributes and attributes without space between them, ']]>' in text,
+// processing instructions named "xml", and a malformed or misplaced XML declaration. The
+// scan checks those rules of XML 1.0 (fifth edition) on the text itself, and that every
+// piece of markup ends and the elements close as often as they open, with at least one
+// element; the order of the tags, one root and what lies outside it are left to XmlLite.
+// The text is valid UTF-8 (checked before).
+
+// The code point that starts at text[*at], which it steps past.
+char32_t NextCodePoint(std::string_view text, std::size_t* at) noexcept {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(*at);
+  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  char32_t point = length == 1 ? lead : lead & (0x7Fu >> length);
+  for (std::size_t i = 1; i < length && *at + i < text.size(); ++i) {
+    point = point << 6 | (byte(*at + i) & 0x3Fu);
+  }
+  *at += length;
+  return point;
+}
+
+bool IsXmlChar(char32_t c) noexcept {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool IsSpace(char32_t c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool IsNameStart(char32_t c) noexcept {
+  return c == ':' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') ||
+         (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+         (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+         (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameChar(char32_t c) noexcept {
+  return IsNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+bool IsDigit(char32_t c) noexcept { return c >= '0' && c <= '9'; }
+
+// A position in the text, with the steps the rules are made of.
+class Scanner {
+public:
+  explicit Scanner(std::string_view text) noexcept : text_(text) {}
+
+  std::size_t Position() const noexcept { return at_; }
+  bool AtEnd() const noexcept { return at_ == text_.size(); }
+  bool LooksAt(std::string_view what) const noexcept {
+    return StartsWith(text_.substr(at_), what);
+  }
+  bool Take(std::string_view what) noexcept {
+    if (!LooksAt(what)) return false;
+    at_ += what.size();
+    return true;
+  }
+  // The code points from here on that `first`, then `rest`, accept (possibly none).
+  template <class First, class Rest>
+  std::string_view TakeWhile(First first, Rest rest) noexcept {
+    const std::size_t from = at_;
+    for (bool initial = true; !AtEnd(); initial = false) {
+      std::size_t next = at_;
+      const char32_t c = NextCodePoint(text_, &next);
+      if (!(initial ? first(c) : rest(c))) break;
+      at_ = next;
+    }
+    return text_.substr(from, at_ - from);
+  }
+  bool TakeSpace() noexcept { return !TakeWhile(IsSpace, IsSpace).empty(); }
+  std::string_view TakeName() noexcept { return TakeWhile(IsNameStart, IsNameChar); }
+  // Up to just past the next `end`; false when the text has none.
+  bool SkipPast(std::string_view end) noexcept {
+    const std::size_t found = text_.find(end, at_);
+    if (found == std::string_view::npos) return false;
+    at_ = found + end.size();
+    return true;
+  }
+  // A reference after its '&': a predefined entity or a character reference to a Char.
+  // No other entity exists, as no document type declaration is ever read.
+  bool TakeReference() noexcept {
+    if (Take("#x")) return TakeCharacterNumber(16);
+    if (Take("#")) return TakeCharacterNumber(10);
+    static constexpr std::string_view kPredefined[] = {"lt", "gt", "amp", "apos", "quot"};
+    const std::string_view name = TakeName();
+    return std::find(std::begin(kPredefined), std::end(kPredefined), name) !=
+               std::end(kPredefined) &&
+           Take(";");
+  }
+  // Character data up to the next '<' or the end: references only, and no "]]>".
+  bool TakeText() noexcept {
+    while (!AtEnd() && text_[at_] != '<') {
+      if (LooksAt("]]>")) return false;
+      if (Take("&")) {
+        if (!TakeReference()) return false;
+      } else {
+        ++at_;
+      }
+    }
+    return true;
+  }
+  // A quoted attribute value: no '<', references only.
+  bool TakeAttributeValue() noexcept {
+    if (AtEnd() || (text_[at_] != '"' && text_[at_] != '\'')) return false;
+    const std::string_view quote = text_.substr(at_++, 1);
+    while (!AtEnd() && !LooksAt(quote)) {
+      if (text_[at_] == '<') return false;
+      if (Take("&")) {
+        if (!TakeReference()) return false;
+      } else {
+        ++at_;
+      }
+    }
+    return Take(quote);
+  }
+  // S? '=' S? and a quoted value that `valid` takes whole (for the XML declaration).
+  template <class Valid>
+  bool TakeDeclarationValue(Valid valid) noexcept {
+    TakeSpace();
+    if (!Take("=")) return false;
+    TakeSpace();
+    if (AtEnd() || (text_[at_] != '"' && text_[at_] != '\'')) return false;
+    const std::string_view quote = text_.substr(at_++, 1);
+    return valid(*this) && Take(quote);
+  }
+
+private:
+  bool TakeCharacterNumber(std::uint32_t base) noexcept {
+    std::uint32_t value = 0;
+    std::size_t digits = 0;
+    for (; !AtEnd(); ++at_, ++digits) {
+      const char c = text_[at_];
+      std::uint32_t digit = base;
+      if (c >= '0' && c <= '9') digit = static_cast<std::uint32_t>(c - '0');
+      if (base == 16 && c >= 'a' && c <= 'f') digit = static_cast<std::uint32_t>(c - 'a' + 10);
+      if (base == 16 && c >= 'A' && c <= 'F') digit = static_cast<std::uint32_t>(c - 'A' + 10);
+      if (digit >= base) break;
+      value = value * base + digit;
+      if (value > 0x10FFFF) return false;
+    }
+    return digits > 0 && IsXmlChar(value) && Take(";");
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+// A start tag after its '<', with its '>': each attribute white space, a Name, '=' and a
+// quoted value, and no name twice. *empty: it ended in "/>".
+bool TakeStartTag(Scanner& scan, bool* empty) {
+  if (scan.TakeName().empty()) return false;
+  std::vector<std::string_view> names;
+  for (;;) {
+    const bool spaced = scan.TakeSpace();
+    if (scan.Take(">")) return true;
+    if (scan.Take("/>")) return *empty = true;
+    const std::string_view name = scan.TakeName();
+    if (!spaced || name.empty() || std::find(names.begin(), names.end(), name) != names.end()) {
+      return false;
+    }
+    names.push_back(name);
+    scan.TakeSpace();
+    if (!scan.Take("=")) return false;
+    scan.TakeSpace();
+    if (!scan.TakeAttributeValue()) return false;
+  }
+}
+
+bool IsWellFormedMarkup(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (!IsXmlChar(NextCodePoint(text, &at))) return false;
+  }
+  Scanner scan(text);
   long depth = 0;
   bool element = false;
-  for (std::size_t at = text.find('<'); at != kNone; at = text.find('<', at)) {
-    const std::string_view markup = text.substr(at);
-    const auto* const passed =
-        std::find_if(std::begin(kPassedOver), std::end(kPassedOver),
-                     [&](const auto& kind) { return StartsWith(markup, kind.open); });
-    if (passed != std::end(kPassedOver)) {
-      at = text.find(passed->close, at + passed->open.size());
-      if (at == kNone) return false;
-      at += passed->close.size();
-    } else if (StartsWith(markup, "<!")) {
-      return false;
-    } else if (StartsWith(markup, "</")) {
-      at = text.find('>', at + 2);
-      if (at == kNone || --depth < 0) return false;
-      ++at;
+  while (!scan.AtEnd()) {
+    if (!scan.TakeText()) return false;
+    if (scan.AtEnd()) break;
+    if (scan.Take("<!--")) {
+      // The first "--" ends the comment, and a '>' must follow it.
+      if (!scan.SkipPast("--") || !scan.Take(">")) return false;
+    } else if (scan.Take("<![CDATA[")) {
+      if (!scan.SkipPast("]]>")) return false;
+    } else if (scan.Take("<?")) {
+      // A processing instruction; its target is a Name other than "xml" in any case, the
+      // declaration's, which only the very start of the document may hold.
+      const std::string_view target = scan.TakeName();
+      const bool xml = target.size() == 3 && (target[0] | 0x20) == 'x' &&
+                       (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l';
+      if (target.empty() || xml || (!scan.TakeSpace() && !scan.LooksAt("?>"))) return false;
+      if (!scan.SkipPast("?>")) return false;
+    } else if (scan.LooksAt("<!")) {
+      return false;  // a document type declaration, or markup XML does not have
+    } else if (scan.Take("</")) {
+      if (scan.TakeName().empty()) return false;
+      scan.TakeSpace();
+      if (!scan.Take(">") || --depth < 0) return false;
     } else {
-      std::size_t p = at + 1;
-      for (; p < text.size() && text[p] != '>'; ++p) {
-        if (text[p] == '"' || text[p] == '\'') p = text.find(text[p], p + 1);
-        if (p == kNone) return false;
-      }
-      if (p == text.size()) return false;
-      if (text[p - 1] != '/') ++depth;
+      scan.Take("<");
+      bool empty = false;
+      if (!TakeStartTag(scan, &empty)) return false;
+      if (!empty) ++depth;
       element = true;
-      at = p + 1;
     }
   }
   return element && depth == 0;
 }
 
 // Takes off the text what comes ahead of the document proper: a UTF-8 byte order mark,
-// the XML declaration and the whitespace around it, if there are any; false for a
-// declaration that does not end. The bytes are UTF-8 whatever a declaration says (as on
-// the other platforms), but XmlLite refuses a declared encoding that differs from the one
-// it is given, so it never sees the declaration (and Wine's XmlLite refuses whitespace
-// ahead of the root element when there is no declaration).
+// the XML declaration and the white space after it, if there are any; false for a
+// declaration that is not XML 1.0's (version "1." and digits, then optionally an encoding
+// name and standalone "yes" or "no", in that order). The bytes are UTF-8 whatever a
+// declaration says (as on the other platforms), but XmlLite refuses a declared encoding
+// that differs from the one it is given, so it never sees the declaration (and Wine's
+// XmlLite refuses white space ahead of the root element when there is no declaration).
+// White space ahead of a declaration makes it a processing instruction named "xml",
+// which the scan refuses.
 bool SkipDeclaration(std::string_view* text) noexcept {
-  constexpr std::string_view kSpace = " \t\r\n";
   if (StartsWith(*text, "\xEF\xBB\xBF")) text->remove_prefix(3);
-  if (StartsWith(*text, "<?xml") && text->size() >= 6 && kSpace.find((*text)[5]) != kSpace.npos) {
-    const std::size_t close = text->find("?>", 5);
-    if (close == text->npos) return false;
-    text->remove_prefix(close + 2);
+  Scanner scan(*text);
+  if (scan.Take("<?xml") && scan.TakeSpace()) {
+    const auto version = [](Scanner& at) {
+      return at.Take("1.") && !at.TakeWhile(IsDigit, IsDigit).empty();
+    };
+    const auto encoding = [](Scanner& at) {
+      const auto first = [](char32_t c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      };
+      const auto rest = [&first](char32_t c) {
+        return first(c) || IsDigit(c) || c == '.' || c == '_' || c == '-';
+      };
+      return !at.TakeWhile(first, rest).empty();
+    };
+    const auto standalone = [](Scanner& at) { return at.Take("yes") || at.Take("no"); };
+    if (!scan.Take("version") || !scan.TakeDeclarationValue(version)) return false;
+    bool spaced = scan.TakeSpace();
+    if (spaced && scan.Take("encoding")) {
+      if (!scan.TakeDeclarationValue(encoding)) return false;
+      spaced = scan.TakeSpace();
+    }
+    if (spaced && scan.Take("standalone")) {
+      if (!scan.TakeDeclarationValue(standalone)) return false;
+      scan.TakeSpace();
+    }
+    if (!scan.Take("?>")) return false;
+    text->remove_prefix(scan.Position());
   }
-  text->remove_prefix(std::min(text->find_first_not_of(kSpace), text->size()));
+  text->remove_prefix(std::min(text->find_first_not_of(" \t\r\n"), text->size()));
   return true;
 }
 
@@ -150,7 +348,7 @@ std::ptrdiff_t File::Read(char* into, std::size_t capacity) noexcept {
 
 bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts) {
   std::string_view document(bytes, size);
-  if (size > 0xFFFFFFFFu || !SkipDeclaration(&document) || !IsCompleteMarkup(document)) {
+  if (size > 0xFFFFFFFFu || !SkipDeclaration(&document) || !IsWellFormedMarkup(document)) {
     return false;
   }
   ComPtr<IStream> stream;

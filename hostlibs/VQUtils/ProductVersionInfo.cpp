@@ -115,11 +115,11 @@ VersionInfoRep ReadVersionInfo(const IO::Location& file) {
   values.buildNum_ = ParseVersionNumber(texts.text[Texts::kBuildNum]);
   values.projectBuildNum_ = ParseVersionNumber(texts.text[Texts::kProjectBuildNum]);
   values.privateBuild_ = ParseVersionFlag(texts.text[Texts::kPrivateBuild]);
-  values.codeName_ = std::move(texts.text[Texts::kCodeName]);
-  values.productType_ = std::move(texts.text[Texts::kProductType]);
-  values.languageCode_ = std::move(texts.text[Texts::kLanguageCode]);
-  values.shortVersion_ = std::move(texts.text[Texts::kShortVersionString]);
-  values.internalProjectName_ = std::move(texts.text[Texts::kInternalProjectName]);
+  values.codeName_ = TrimXmlSpace(std::move(texts.text[Texts::kCodeName]));
+  values.productType_ = TrimXmlSpace(std::move(texts.text[Texts::kProductType]));
+  values.languageCode_ = TrimXmlSpace(std::move(texts.text[Texts::kLanguageCode]));
+  values.shortVersion_ = TrimXmlSpace(std::move(texts.text[Texts::kShortVersionString]));
+  values.internalProjectName_ = TrimXmlSpace(std::move(texts.text[Texts::kInternalProjectName]));
   return values;
 }
 

@@ -13,7 +13,7 @@ struct Units {
   const unsigned short* end;
 };
 
-// The text's units without surrounding whitespace.
+// The text's units without the XML white space around them.
 Units Trimmed(const VQ::UniString& text) noexcept {
   const auto isSpace = [](unsigned short unit) {
     return unit == ' ' || unit == '\t' || unit == '\r' || unit == '\n';
@@ -25,6 +25,14 @@ Units Trimmed(const VQ::UniString& text) noexcept {
 }
 
 }  // namespace
+
+VQ::UniString TrimXmlSpace(VQ::UniString text) {
+  const Units units = Trimmed(text);
+  const auto start = static_cast<std::uint32_t>(units.begin - VQ::GetData(text));
+  const auto length = static_cast<std::uint32_t>(units.end - units.begin);
+  if (length == VQ::GetLength(text)) return text;
+  return VQ::UniString(text, start, length);
+}
 
 int ParseVersionNumber(const VQ::UniString& text) noexcept {
   auto [at, end] = Trimmed(text);

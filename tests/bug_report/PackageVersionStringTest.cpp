@@ -55,14 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Format directives inside a field are text, never directives.
         CompositionCase{"FieldsWithSpacesStopsAndDirectives",
                         With([](VersionFields& f) {
-                          f.codeName = " Code . Name ";
+                          f.codeName = "Code .  Name";  // the reader trims the spaces around
                           f.productType = "%T";
                           f.languageCode = "%s%n";
                           f.shortVersion = "27.0.1.";
                           f.privateBuild = "true";
                           f.internalProjectName = "%T %d .";
                         }),
-                        " Code . Name  %T %s%n 27.0.1. 4021.118 %T %d . PRIVATEBUILD"},
+                        "Code .  Name %T %s%n 27.0.1. 4021.118 %T %d . PRIVATEBUILD"},
         CompositionCase{"TextBeyondAscii",
                         With([](VersionFields& f) {
                           f.codeName = "Br\xC3\xA4nnoc \xE8\xA8\xAD\xE8\xA8\x88";

@@ -13,7 +13,7 @@ set(_build "${SCRATCH}/external-build")
 # driver and benchmarks use.
 set(_hidden /usr/include /usr/local/include /usr/include/utf8cpp /usr/src/googletest)
 foreach(_libdir /usr/lib /usr/lib/x86_64-linux-gnu /usr/lib64 /usr/share)
-  foreach(_package GTest gtest pugixml benchmark)
+  foreach(_package GTest gtest expat benchmark)
     list(APPEND _hidden ${_libdir}/cmake/${_package})
   endforeach()
 endforeach()
@@ -32,7 +32,7 @@ configure_nested("${SOURCE_DIR}" "${_build}"
 # Nothing but the SDK was looked for.
 file(STRINGS "${_build}/CMakeCache.txt" _cache)
 foreach(_entry IN LISTS _cache)
-  if(_entry MATCHES "^(XXHASH_INCLUDE_DIR|UTF8CPP_INCLUDE_DIR|pugixml_DIR|GTest_DIR|benchmark_DIR|LIBELF_LIBRARY|IOCOMMON_GTEST_SOURCE)[:=]")
+  if(_entry MATCHES "^(XXHASH_INCLUDE_DIR|UTF8CPP_INCLUDE_DIR|EXPAT_INCLUDE_DIR|EXPAT_LIBRARY|GTest_DIR|benchmark_DIR|LIBELF_LIBRARY|IOCOMMON_GTEST_SOURCE)[:=]")
     fail("the external configure looked for ${CMAKE_MATCH_1}")
   endif()
 endforeach()

@@ -224,7 +224,8 @@ std::string RunBugReport(const Invocation& invocation) {
   const Driver::VersionFileWatch watch;
   module.setupVQBugReport(location);
   const Driver::VersionFileReport versionFile = watch.Finish();
-  std::cerr << kProgram << ": " << Driver::DescribeVersionFile(versionFile) << std::endl;
+  Driver::WriteStandardError(std::string(kProgram) + ": " +
+                             Driver::DescribeVersionFile(versionFile) + "\n");
 
   const Driver::ReporterSettings settings = Driver::ReadReporterSettings();
   if (invocation.json) {
@@ -382,10 +383,11 @@ int main(int argc, char** argv) {
   } catch (const UsageError& error) {
     const std::string help =
         std::string(kProgram) + (error.command.empty() ? "" : " " + error.command) + " --help";
-    std::cerr << kProgram << ": " << error.what() << " (see " << help << ")" << std::endl;
+    Driver::WriteStandardError(std::string(kProgram) + ": " + error.what() + " (see " + help +
+                               ")\n");
     return kUsageError;
   } catch (const std::exception& error) {
-    std::cerr << kProgram << ": " << error.what() << std::endl;
+    Driver::WriteStandardError(std::string(kProgram) + ": " + error.what() + "\n");
     return kFailure;
   }
 }

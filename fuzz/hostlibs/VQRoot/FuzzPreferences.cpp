@@ -4,10 +4,11 @@
 // FindIniValue finds the same value at the same place as a separate line-by-line model of
 // the file rules (below); a found value lies inside the text, on one line, with no
 // surrounding spaces or tabs; appending a line to the text never changes a value already
-// found (the first matching key wins); a key behind a header of its section, with or
-// without a comment after ']', is found exactly when the section name holds no ']' (a
-// header's name ends at its first ']'); behind another section's header, or behind a
-// malformed header line below its own, it is not found; ParseIniBool agrees with its
+// found (the first matching key wins); a value holds no ';' or '#' after a space or a tab
+// (a comment starts there); a key behind a header of its section, with or without a
+// comment after ']' or after its value, is found exactly when the section name holds no
+// ']' (a header's name ends at its first ']'); behind another section's header, or behind
+// a malformed header line below its own, it is not found; ParseIniBool agrees with its
 // word list.
 #include <cstddef>
 #include <cstdint>
@@ -90,7 +91,16 @@ std::optional<Span> ModelFind(const std::string& text, std::string_view section,
     while (equals < line.end && text[equals] != '=') ++equals;
     if (equals == line.end) continue;
     if (LowerOf(text, TrimSpan(text, {line.begin, equals})) == wantedKey) {
-      return TrimSpan(text, {equals + 1, line.end});
+      // The value ends where a comment starts: at a ';' or '#' whose byte before, inside
+      // the value, is a space or a tab.
+      std::size_t end = equals + 1;
+      bool afterBlank = false;
+      for (; end < line.end; ++end) {
+        const char c = text[end];
+        if (afterBlank && (c == ';' || c == '#')) break;
+        afterBlank = c == ' ' || c == '\t';
+      }
+      return TrimSpan(text, {equals + 1, end});
     }
   }
   return std::nullopt;
@@ -133,6 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(value->data() >= text.data() && value->data() + value->size() <= text.data() + text.size());
     FUZZ_CHECK(value->find('\n') == std::string_view::npos);
     FUZZ_CHECK(Trim(*value) == *value);
+    for (std::size_t at = 1; at < value->size(); ++at) {
+      const char c = (*value)[at];
+      const char before = (*value)[at - 1];
+      FUZZ_CHECK(!((c == ';' || c == '#') && (before == ' ' || before == '\t')));
+    }
     CheckBool(*value);
     // The first match wins: more lines after it change nothing.
     const std::string longer = text + "\n[" + std::string(section) + "]\n" + std::string(key) + "=other\n";
@@ -141,9 +156,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(again->data() - longer.data() == value->data() - text.data());
   }
 
-  // Behind a header of its own the key is found, unless the name holds a ']' (a header's
-  // name ends at its first ']', and what follows it there is no comment or another
-  // name); behind another header, or a malformed one below its own, it is not.
+  // Behind a header of its own the key is found (also with a comment after its value),
+  // unless the name holds a ']' (a header's name ends at its first ']', and what follows
+  // it there is no comment or another name); behind another header, or a malformed one
+  // below its own, it is not.
   // Names are compared as given, against trimmed names in the text.
   const bool usableName = section.find_first_of("\r\n") == std::string_view::npos && Trim(section) == section;
   const bool usableKey = key.find_first_of("\r\n=") == std::string_view::npos && !key.empty() &&
@@ -152,8 +168,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool nameable = section.find(']') == std::string_view::npos;
     const std::string header = "[" + std::string(section) + "]";
     const std::string line = std::string(key) + " = on \n";
+    const std::string noted = std::string(key) + "=on ;note\n";
+    const std::string hashed = std::string(key) + "=on\t#\n";
     for (const std::string& document :
-         {header + "\n" + line, header + " ; note\n" + line, header + "#\n" + line}) {
+         {header + "\n" + line, header + " ; note\n" + line, header + "#\n" + line,
+          header + "\n" + noted, header + "\n" + hashed}) {
       const std::optional<std::string_view> found = FindIniValue(document, section, key);
       FUZZ_CHECK(found.has_value() == nameable);
       FUZZ_CHECK(!found.has_value() || *found == "on");

@@ -3,9 +3,11 @@
 //
 // The file is written into a scratch folder of this process, and IO_SPECIAL_LOCATION_3
 // names a program file beside it, as the module finds the file next to the running
-// program. Checked per input: a file that is not a well-formed document (as pugixml sees
-// it), holds a NUL, is not UTF-8 or declares a document type gives empty texts, numbers
-// 0 and not private; the package version string is the accessors' values laid out as
+// program. Checked per input: a file that is not a well-formed document (as expat sees
+// it on its own, with none of the reader's handlers), holds a NUL, is not UTF-8 or
+// declares a document type gives empty texts, numbers 0 and not private; a text has no
+// XML white space around it; the package version string is the accessors' values laid
+// out as
 // "CODENAME TYPE LANGUAGE VERSION BUILD.PROJECTBUILD[ NAME PRIVATEBUILD]"; nothing is
 // left in VQ::MemoryManager.
 #include <cstddef>
@@ -15,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include <pugixml.hpp>
+#include <expat.h>
 #include <unistd.h>
 
 #include "FuzzSupport.hpp"
@@ -35,16 +37,27 @@ void RemoveScratch() {
 
 std::string Narrow(const VQ::UniString& s) { return std::string(s.ToCStr(VQ_CHARCODE_UTF8).text); }
 
+// Well-formed and without a document type declaration.
 bool WellFormed(const std::uint8_t* data, std::size_t size) {
   if (size != 0 && std::memchr(data, '\0', size) != nullptr) return false;
-  pugi::xml_document document;
-  if (!document.load_buffer(data, size, pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8)) {
-    return false;
-  }
-  for (const pugi::xml_node& node : document.children()) {
-    if (node.type() == pugi::node_doctype) return false;
-  }
-  return true;
+  const XML_Parser parser = XML_ParserCreate("UTF-8");
+  FUZZ_CHECK(parser != nullptr);
+  bool doctype = false;
+  XML_SetUserData(parser, &doctype);
+  XML_SetStartDoctypeDeclHandler(
+      parser, [](void* seen, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        *static_cast<bool*>(seen) = true;
+      });
+  const bool parsed = XML_Parse(parser, reinterpret_cast<const char*>(data), static_cast<int>(size),
+                                XML_TRUE) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  return parsed && !doctype;
+}
+
+bool HasSpaceAround(const std::string& text) {
+  constexpr const char* kSpace = " \t\r\n";
+  return !text.empty() && (std::strchr(kSpace, text.front()) != nullptr ||
+                           std::strchr(kSpace, text.back()) != nullptr);
 }
 
 bool IsValidUtf8(const std::uint8_t* data, std::size_t size) {
@@ -70,6 +83,10 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   const int projectBuildNum = version.GetProjectBuildNum();
   const bool privateBuild = version.IsPrivateBuild();
 
+  for (const std::string* text :
+       {&codeName, &productType, &languageCode, &shortVersion, &internalName}) {
+    FUZZ_CHECK(!HasSpaceAround(*text));
+  }
   if (!WellFormed(data, size) || !IsValidUtf8(data, size)) {
     FUZZ_CHECK(codeName.empty() && productType.empty() && languageCode.empty());
     FUZZ_CHECK(shortVersion.empty() && internalName.empty());

@@ -8,10 +8,17 @@
 #else
 #  include <pthread.h>
 #  include <signal.h>
+#  include <sys/resource.h>
+#  include <sys/syscall.h>
 #  include <sys/wait.h>
 #endif
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -203,65 +210,305 @@ TEST(DebugOutputTest, PiecesOfAnySizeComeThroughAPipeWhole) {
 
 #if !defined(_WIN32)
 
-// Runs `body` in a child process and returns how it ended: its exit code, or 1000 plus
-// the signal that ended it. The child's standard error goes nowhere.
+// How a child that did not end in time is reported; it is killed.
+constexpr int kChildHung = 2000;
+
+using Clock = std::chrono::steady_clock;
+
+// A generous bound for children that should end at once: one that hangs fails the test
+// instead of holding it up.
+Clock::time_point ChildDeadline() { return Clock::now() + std::chrono::seconds(30); }
+
+// Runs `body` in a child process whose standard error goes nowhere, in a process group
+// of its own, so that what it forks can be stopped with it.
 template <class Body>
-int ChildOutcome(Body body) {
+pid_t StartChild(Body body) {
   const pid_t child = ::fork();
   if (child == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDERR_FILENO);
+    ::setpgid(0, 0);
+    ::dup2(::open("/dev/null", O_WRONLY), STDERR_FILENO);
     ::_exit(body());
   }
+  return child;
+}
+
+// How the child ended: its exit code, 1000 plus the signal that ended it, or kChildHung
+// when it was still running at the deadline.
+int BoundedOutcome(pid_t child, Clock::time_point deadline) {
+  if (child < 0) return -1;
   int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+  for (;;) {
+    const pid_t done = ::waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (done < 0) return -1;
+    if (Clock::now() > deadline) {
+      ::kill(-child, SIGKILL);
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return kChildHung;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   return WIFSIGNALED(status) ? 1000 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-bool PipeSignalPending() {
+template <class Body>
+int ChildOutcome(Body body) {
+  return BoundedOutcome(StartChild(body), ChildDeadline());
+}
+
+bool SignalPending(int signal) {
   sigset_t pending;
   sigemptyset(&pending);
-  return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  return sigpending(&pending) == 0 && sigismember(&pending, signal) == 1;
 }
 
-bool PipeSignalBlocked() {
+bool SignalBlocked(int signal) {
   sigset_t mask;
   pthread_sigmask(SIG_SETMASK, nullptr, &mask);
-  return sigismember(&mask, SIGPIPE) == 1;
+  return sigismember(&mask, signal) == 1;
 }
 
-// Standard error is a pipe whose reader has gone, and SIGPIPE ends the process by
-// default: debug output must still never end it. The signal its own writes raise is taken
+// Standard error fails every write, with the signal that ends the process by default: a
+// pipe whose reader has gone (SIGPIPE) or a file at the process's size limit (SIGXFSZ).
+// Debug output must still never end the process. The signal its own writes raise is taken
 // back, a caller's blocked one stays pending, and the mask is as it was.
-TEST(DebugOutputTest, AStandardErrorWithoutReaderNeverEndsTheProcess) {
+TEST(DebugOutputTest, AStandardErrorThatFailsEveryWriteNeverEndsTheProcess) {
   const struct {
     const char* name;
-    bool blocked;        // the caller blocks SIGPIPE
+    int signal;
+    bool blocked;        // the caller blocks the signal
     bool pendingBefore;  // ... and one is pending already
-  } cases[] = {{"unblocked", false, false}, {"blocked", true, false}, {"pending", true, true}};
+  } cases[] = {{"no reader, unblocked", SIGPIPE, false, false},
+               {"no reader, blocked", SIGPIPE, true, false},
+               {"no reader, pending", SIGPIPE, true, true},
+               {"size limit, unblocked", SIGXFSZ, false, false},
+               {"size limit, blocked", SIGXFSZ, true, false},
+               {"size limit, pending", SIGXFSZ, true, true}};
+  const std::string file = std::string(std::getenv("IOCOMMON_TEST_TMP")) + "/size-limited.txt";
   for (const auto& c : cases) {
-    const int outcome = ChildOutcome([&c] {
-      ::signal(SIGPIPE, SIG_DFL);
-      sigset_t pipe;
-      sigemptyset(&pipe);
-      sigaddset(&pipe, SIGPIPE);
-      if (c.blocked) pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-      if (c.pendingBefore) ::raise(SIGPIPE);
-      int ends[2];
-      if (::pipe(ends) != 0) return 90;
-      ::close(ends[0]);
-      ::dup2(ends[1], STDERR_FILENO);
+    const int outcome = ChildOutcome([&c, &file] {
+      ::signal(c.signal, SIG_DFL);
+      sigset_t own;
+      sigemptyset(&own);
+      sigaddset(&own, c.signal);
+      if (c.blocked) pthread_sigmask(SIG_BLOCK, &own, nullptr);
+      if (c.pendingBefore) ::raise(c.signal);
+      if (c.signal == SIGPIPE) {
+        int ends[2];
+        if (::pipe(ends) != 0) return 90;
+        ::close(ends[0]);
+        ::dup2(ends[1], STDERR_FILENO);
+      } else {
+        // Room for part of the first piece: the write that stops short is followed by one
+        // that fails.
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const rlimit limit{4, RLIM_INFINITY};
+        if (fd < 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 90;
+        ::dup2(fd, STDERR_FILENO);
+      }
       DBPrintf("%s", "short piece\n");
       DBPrintf("%s", std::string(100000, 'L').c_str());
       DBBreak("p.cpp", 1, nullptr, "e", nullptr, nullptr);
-      if (PipeSignalPending() != c.pendingBefore) return 1;
-      if (PipeSignalBlocked() != c.blocked) return 2;
+      if (SignalPending(c.signal) != c.pendingBefore) return 1;
+      if (SignalBlocked(c.signal) != c.blocked) return 2;
       return 0;
     });
     EXPECT_EQ(outcome, 0) << c.name << (outcome > 1000 ? ": ended by a signal" : "");
   }
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream written;
+  written << in.rdbuf();
+  EXPECT_EQ(written.str(), "shor");
 }
 
+
+// A child forked while other threads print, some of them holding the piece lock, prints
+// as it likes: the lock starts afresh in the child. The forks come on top of long pieces
+// (held alone) and short ones (shared) going into a pipe. The child's long piece differs
+// in size from the printers' pieces: a sanitizer's allocator without fork handlers would
+// otherwise hang in the child on a size class another thread held.
+TEST(DebugOutputTest, AChildForkedWhileOtherThreadsPrintCanPrint) {
+  constexpr int kChildren = 40;
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const int saved = ::dup(STDERR_FILENO);
+  ::dup2(ends[1], STDERR_FILENO);
+  ::close(ends[1]);
+  std::thread drain([read = ends[0]] {
+    char buffer[65536];
+    while (::read(read, buffer, sizeof buffer) > 0) {
+    }
+    ::close(read);
+  });
+  // The control surface makes its state on the first piece; a fork while a thread makes
+  // it would leave the child waiting for it, so it is made before the threads start.
+  DBPrintf("%s", "");
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> printers;
+  for (int t = 0; t < 4; ++t) {
+    printers.emplace_back([t, &stop] {
+      const std::string piece(t % 2 == 0 ? 20000 : 100, static_cast<char>('a' + t));
+      while (!stop.load(std::memory_order_relaxed)) DBPrintf("%s", piece.c_str());
+    });
+  }
+  const std::string childPiece(6000, 'c');
+  std::vector<pid_t> children;
+  for (int i = 0; i < kChildren; ++i) {
+    children.push_back(StartChild([&childPiece] {
+      DBPrintf("short %d\n", 1);
+      DBBreak("p.cpp", 1, nullptr, "e", nullptr, nullptr);
+      DBPrintf("%s", childPiece.c_str());
+      return 0;
+    }));
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  const Clock::time_point deadline = ChildDeadline();
+  int hung = 0;
+  int ended = 0;
+  for (const pid_t child : children) {
+    const int outcome = BoundedOutcome(child, deadline);
+    hung += outcome == kChildHung;
+    ended += outcome == 0;
+  }
+  stop = true;
+  for (std::thread& printer : printers) printer.join();
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  drain.join();
+  EXPECT_EQ(ended, kChildren) << hung << " children hung";
+}
+
+// The state of a thread as /proc tells it: 'S' while it waits in the kernel.
+char ThreadState(pid_t thread) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
+}
+
+std::string gNestedPiece;
+bool gHandlerForks = false;
+volatile sig_atomic_t gForkedChild = 0;  // in the parent: the child; in the child: -1
+
+// Prints the nested piece, or forks a child that goes on from there (and prints it on
+// its own standard error, nowhere).
+void InterruptWrite(int) {
+  const int saved = errno;
+  if (gHandlerForks) {
+    const pid_t child = ::fork();
+    if (child == 0) ::dup2(::open("/dev/null", O_WRONLY), STDERR_FILENO);
+    gForkedChild = child == 0 ? -1 : child;
+  }
+  if (gForkedChild <= 0) DBPrintf("%s", gNestedPiece.c_str());
+  errno = saved;
+}
+
+// ThreadSanitizer reports a call of malloc in a signal handler, which DBPrintf makes for a
+// piece over its stack buffer: there the nested pieces stay below it.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kMayAllocateInHandlers = false;
+#elif defined(__has_feature)
+#  if __has_feature(thread_sanitizer)
+constexpr bool kMayAllocateInHandlers = false;
+#  else
+constexpr bool kMayAllocateInHandlers = true;
+#  endif
+#else
+constexpr bool kMayAllocateInHandlers = true;
+#endif
+
+// A signal handler that came while its thread wrote a piece into a full pipe, holding the
+// piece lock alone or shared. A piece it prints goes out at once (inside the outer one)
+// rather than waiting for a lock its own thread holds, and the lock is sound afterwards:
+// pieces of two threads, long and short, come out whole and the writes end. A child it
+// forks there finishes the outer write, releasing what that write holds, and can print
+// again. Run in a child, whose hang the bound turns into a failure.
+TEST(DebugOutputTest, APieceFromASignalHandlerDuringAWriteNeitherWaitsNorBreaksTheLock) {
+  const struct {
+    const char* name;
+    std::size_t outer;  // above PIPE_BUF: the lock held alone; else shared
+    std::size_t nested;
+    bool fork;
+  } cases[] = {{"long in long", 200000, 5000, false}, {"short in long", 200000, 20, false},
+               {"long in short", 100, 5000, false},   {"short in short", 100, 20, false},
+               {"fork in long", 200000, 500, true},   {"fork in short", 100, 20, true}};
+  for (const auto& c : cases) {
+    if (c.nested > 1000 && !kMayAllocateInHandlers) continue;
+    const int outcome = ChildOutcome([&c] {
+      int ends[2];
+      if (::pipe(ends) != 0) return 90;
+      ::dup2(ends[1], STDERR_FILENO);
+      ::close(ends[1]);
+      // A short piece waits only for a pipe without room for it.
+      const int capacity = ::fcntl(ends[0], F_GETPIPE_SZ);
+      if (c.outer <= PIPE_BUF) {
+        const std::string filler(static_cast<std::size_t>(capacity), 'f');
+        if (::write(STDERR_FILENO, filler.data(), filler.size()) != capacity) return 91;
+      }
+      gNestedPiece = "<" + std::string(c.nested, 'n') + ">";
+      gHandlerForks = c.fork;
+      struct sigaction action {};
+      action.sa_handler = InterruptWrite;
+      sigemptyset(&action.sa_mask);
+      if (::sigaction(SIGUSR1, &action, nullptr) != 0) return 92;
+
+      const pthread_t writer = ::pthread_self();
+      const pid_t writerId = static_cast<pid_t>(::syscall(SYS_gettid));
+      std::string text;
+      std::thread reader([&] {
+        // Once the writer waits in its write, the signal; then the pipe is drained.
+        while (ThreadState(writerId) != 'S') {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ::pthread_kill(writer, SIGUSR1);
+        char buffer[65536];
+        for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+          text.append(buffer, static_cast<std::size_t>(got));
+        }
+      });
+      DBPrintf("%s", ("[" + std::string(c.outer, 'o') + "]").c_str());
+      if (gForkedChild == -1) {
+        // The forked child, alone, its outer write done: both kinds of piece again.
+        DBPrintf("%s", std::string(7000, 'z').c_str());
+        DBPrintf("%s", "short");
+        ::_exit(0);
+      }
+      std::thread other([] {
+        for (int i = 0; i < 20; ++i) DBPrintf("%s", ("<" + std::string(70000, 'x') + ">").c_str());
+      });
+      for (int i = 0; i < 20; ++i) {
+        DBPrintf("%s", ("<" + std::string(70000, 'y') + ">").c_str());
+        DBPrintf("<%s>", "short");
+      }
+      other.join();
+      ::dup2(::open("/dev/null", O_WRONLY), STDERR_FILENO);
+      reader.join();
+      if (c.fork && BoundedOutcome(gForkedChild, ChildDeadline()) != 0) return 5;
+
+      // The handler's piece came out whole; so did every piece after the outer one.
+      const std::size_t nested = text.find(gNestedPiece);
+      if ((nested == std::string::npos) != c.fork) return 1;
+      if (nested != std::string::npos) text.erase(nested, gNestedPiece.size());
+      const std::string outer = text.substr(text.find('['));
+      const std::size_t close = outer.find(']');
+      if (close != c.outer + 1 || outer.find_first_not_of('o', 1) != close) return 2;
+      std::map<std::string, int> after;
+      for (std::size_t at = close + 1; at < outer.size();) {
+        const std::size_t end = outer.find('>', at);
+        if (outer[at] != '<' || end == std::string::npos) return 3;
+        ++after[outer.substr(at, end + 1 - at)];
+        at = end + 1;
+      }
+      const std::string x = "<" + std::string(70000, 'x') + ">";
+      const std::string y = "<" + std::string(70000, 'y') + ">";
+      if (after.size() != 3 || after[x] != 20 || after[y] != 20 || after["<short>"] != 20) return 4;
+      return 0;
+    });
+    EXPECT_EQ(outcome, 0) << c.name << (outcome == kChildHung ? ": hung" : "");
+  }
+}
 #endif
 
 }  // namespace

@@ -42,6 +42,14 @@ TEST(IniParserTest, FindsValuesByTheFileRules) {
       {"[RevitInOut]\n[Other] ; note\nShowODAAsserts=true\n", "RevitInOut", "ShowODAAsserts", std::nullopt},
       {"[RevitInOut]\n[Other] ; note\nShowODAAsserts=true\n", "Other", "ShowODAAsserts", "true"},
       {"[S]# note\nk=v\n", "S", "k", "v"},
+      // A comment after a value starts at a ';' or '#' after white space.
+      {"[RevitInOut]\nShowODAAsserts=true ; show them\n", "RevitInOut", "ShowODAAsserts", "true"},
+      {"[S]\nk = 1\t# note ; more\n", "S", "k", "1"},
+      {"[S]\nk=v ;\r\n", "S", "k", "v"},
+      {"[S]\nk= ; only a comment\n", "S", "k", ""},
+      {"[S]\nk=a;b#c\n", "S", "k", "a;b#c"},                              // inside a word
+      {"[S]\nk=;x\n", "S", "k", ";x"},
+      {"[S]\nk=a b ;c\n", "S", "k", "a b"},
       {"", "S", "k", std::nullopt},
       {"[S]\nk", "S", "k", std::nullopt},
   };

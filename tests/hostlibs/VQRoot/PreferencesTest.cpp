@@ -96,6 +96,7 @@ TEST_F(PreferencesTest, ReadsTheUserFile) {
       {"[RevitInOut]\nShowODAAsserts=maybe\n", true, 1, true},  // unusable: the default
       {"[Other]\nShowODAAsserts=true\n", false, 1, false},
       {"[RevitInOut]\n[Other] ; note\nShowODAAsserts=true\n", false, 1, false},
+      {"[RevitInOut]\nShowODAAsserts=true ; show them\n", false, 0, true},
       {"", true, 1, true},
   };
   for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,26 +111,151 @@ TEST_F(UniStringTest, ValidUtf8RoundTripsThroughUtf16) {
   EXPECT_EQ(Utf8(heap), utf8);
 }
 
-TEST_F(UniStringTest, InvalidUtf8BecomesReplacementCharacters) {
-  struct Case {
+// The UTF-8 form of the code points first, first + step, ... up to last.
+std::string Encoded(char32_t first, char32_t last, char32_t step) {
+  std::string text;
+  for (char32_t c = first; c <= last; c += step) {
+    if (c < 0x800) {
+      text += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+    } else if (c < 0x10000) {
+      text += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+               static_cast<char>(0x80 | (c & 0x3F))};
+    } else {
+      text += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+               static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+    }
+  }
+  return text;
+}
+
+// The bytes first..last, each followed by `gap`.
+std::string Bytes(int first, int last, const char* gap) {
+  std::string text;
+  for (int byte = first; byte <= last; ++byte) text += static_cast<char>(byte) + std::string(gap);
+  return text;
+}
+
+// Ill-formed UTF-8 becomes U+FFFD by Unicode's "maximal subpart" practice (chapter 3, as
+// Python's and WHATWG's decoders do): the longest start of a sequence that could still
+// have been well-formed is one U+FFFD, any other byte one of its own, and the next byte
+// begins afresh, so no character after a broken one is lost. Sections 3 to 5 of Markus
+// Kuhn's UTF-8 decoder stress test, with the count of U+FFFD that Python's
+// bytes.decode('utf-8', 'replace') gives; every byte above 0x7F in sections 3 to 5.2 is
+// part of an ill-formed sequence, so the text without its U+FFFD is the sample's ASCII.
+// The noncharacters of 5.3 are well-formed and come through unchanged. Each sample on its
+// own, between ASCII as in the test file, and after text past the inline room with a
+// character after it.
+TEST_F(UniStringTest, InvalidUtf8BecomesOneReplacementPerMaximalSubpart) {
+  const std::string kIncomplete = "\xc0" "\xe0\x80" "\xf0\x80\x80" "\xf8\x80\x80\x80"
+                                  "\xfc\x80\x80\x80\x80" "\xdf" "\xef\xbf" "\xf7\xbf\xbf"
+                                  "\xfb\xbf\xbf\xbf" "\xfd\xbf\xbf\xbf\xbf";
+  const struct {
+    const char* name;
+    std::size_t replacements;
     std::string utf8;
-    std::u16string_view utf16;
-  } const cases[] = {
-      {"\xff", u"\uFFFD"},
-      {"a\xc3", u"a\uFFFD"},                  // truncated at the end
-      {"\xe2\x82z", u"\uFFFDz"},              // incomplete sequence
-      {"\xc0\xaf", u"\uFFFD"},                // overlong
-      {"\xed\xa0\x80x", u"\uFFFDx"},          // an encoded surrogate
-      {"\xf4\x90\x80\x80", u"\uFFFD"},        // above U+10FFFF
-      {"\x80\x80" "ok", u"\uFFFD\uFFFDok"},   // stray continuation bytes
-      {std::string(30, 'x') + "\xfe" + "\xc3\xa9", u"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\uFFFD\u00e9"},
+    std::u16string_view valid = {};  // what is left without U+FFFD, when not ASCII alone
+  } cases[] = {
+      {"3.1.1 first continuation byte", 1, "\x80"},
+      {"3.1.2 last continuation byte", 1, "\xbf"},
+      {"3.1.3 2 continuation bytes", 2, "\x80\xbf"},
+      {"3.1.4 3 continuation bytes", 3, "\x80\xbf\x80"},
+      {"3.1.5 4 continuation bytes", 4, "\x80\xbf\x80\xbf"},
+      {"3.1.6 5 continuation bytes", 5, "\x80\xbf\x80\xbf\x80"},
+      {"3.1.7 6 continuation bytes", 6, "\x80\xbf\x80\xbf\x80\xbf"},
+      {"3.1.8 7 continuation bytes", 7, "\x80\xbf\x80\xbf\x80\xbf\x80"},
+      {"3.1.9 all 64 continuation bytes", 64, Bytes(0x80, 0xBF, "")},
+      {"3.2.1 first bytes of 2-byte sequences", 32, Bytes(0xC0, 0xDF, " ")},
+      {"3.2.2 first bytes of 3-byte sequences", 16, Bytes(0xE0, 0xEF, " ")},
+      {"3.2.3 first bytes of 4-byte sequences", 8, Bytes(0xF0, 0xF7, " ")},
+      {"3.2.4 first bytes of 5-byte sequences", 4, Bytes(0xF8, 0xFB, " ")},
+      {"3.2.5 first bytes of 6-byte sequences", 2, Bytes(0xFC, 0xFD, " ")},
+      {"3.3.1 2-byte U+0000", 1, "\xc0"},
+      {"3.3.2 3-byte U+0000", 2, "\xe0\x80"},
+      {"3.3.3 4-byte U+0000", 3, "\xf0\x80\x80"},
+      {"3.3.4 5-byte U+0000", 4, "\xf8\x80\x80\x80"},
+      {"3.3.5 6-byte U+0000", 5, "\xfc\x80\x80\x80\x80"},
+      {"3.3.6 2-byte U+07FF", 1, "\xdf"},
+      {"3.3.7 3-byte U+FFFF", 1, "\xef\xbf"},
+      {"3.3.8 4-byte U-001FFFFF", 3, "\xf7\xbf\xbf"},
+      {"3.3.9 5-byte U-03FFFFFF", 4, "\xfb\xbf\xbf\xbf"},
+      {"3.3.10 6-byte U-7FFFFFFF", 5, "\xfd\xbf\xbf\xbf\xbf"},
+      {"3.4 the ten incomplete sequences of 3.3 together", 29, kIncomplete},
+      {"3.5.1 fe", 1, "\xfe"},
+      {"3.5.2 ff", 1, "\xff"},
+      {"3.5.3 fe fe ff ff", 4, "\xfe\xfe\xff\xff"},
+      {"4.1.1 overlong U+002F", 2, "\xc0\xaf"},
+      {"4.1.2 overlong U+002F", 3, "\xe0\x80\xaf"},
+      {"4.1.3 overlong U+002F", 4, "\xf0\x80\x80\xaf"},
+      {"4.1.4 overlong U+002F", 5, "\xf8\x80\x80\x80\xaf"},
+      {"4.1.5 overlong U+002F", 6, "\xfc\x80\x80\x80\x80\xaf"},
+      {"4.2.1 maximum overlong", 2, "\xc1\xbf"},
+      {"4.2.2 maximum overlong", 3, "\xe0\x9f\xbf"},
+      {"4.2.3 maximum overlong", 4, "\xf0\x8f\xbf\xbf"},
+      {"4.2.4 maximum overlong", 5, "\xf8\x87\xbf\xbf\xbf"},
+      {"4.2.5 maximum overlong", 6, "\xfc\x83\xbf\xbf\xbf\xbf"},
+      {"4.3.1 overlong NUL", 2, "\xc0\x80"},
+      {"4.3.2 overlong NUL", 3, "\xe0\x80\x80"},
+      {"4.3.3 overlong NUL", 4, "\xf0\x80\x80\x80"},
+      {"4.3.4 overlong NUL", 5, "\xf8\x80\x80\x80\x80"},
+      {"4.3.5 overlong NUL", 6, "\xfc\x80\x80\x80\x80\x80"},
+      {"5.1.1 U+D800", 3, "\xed\xa0\x80"},
+      {"5.1.2 U+DB7F", 3, "\xed\xad\xbf"},
+      {"5.1.3 U+DB80", 3, "\xed\xae\x80"},
+      {"5.1.4 U+DBFF", 3, "\xed\xaf\xbf"},
+      {"5.1.5 U+DC00", 3, "\xed\xb0\x80"},
+      {"5.1.6 U+DF80", 3, "\xed\xbe\x80"},
+      {"5.1.7 U+DFFF", 3, "\xed\xbf\xbf"},
+      {"5.2.1 U+D800 U+DC00", 6, "\xed\xa0\x80\xed\xb0\x80"},
+      {"5.2.2 U+D800 U+DFFF", 6, "\xed\xa0\x80\xed\xbf\xbf"},
+      {"5.2.3 U+DB7F U+DC00", 6, "\xed\xad\xbf\xed\xb0\x80"},
+      {"5.2.4 U+DB7F U+DFFF", 6, "\xed\xad\xbf\xed\xbf\xbf"},
+      {"5.2.5 U+DB80 U+DC00", 6, "\xed\xae\x80\xed\xb0\x80"},
+      {"5.2.6 U+DB80 U+DFFF", 6, "\xed\xae\x80\xed\xbf\xbf"},
+      {"5.2.7 U+DBFF U+DC00", 6, "\xed\xaf\xbf\xed\xb0\x80"},
+      {"5.2.8 U+DBFF U+DFFF", 6, "\xed\xaf\xbf\xed\xbf\xbf"},
+      {"5.3.1 U+FFFE", 0, "\xef\xbf\xbe"},
+      {"5.3.2 U+FFFF", 0, "\xef\xbf\xbf"},
+      {"5.3.3 U+FDD0..U+FDEF", 0, Encoded(0xFDD0, 0xFDEF, 1)},
+      {"5.3.4 U+nFFFE U+nFFFF", 0,
+       Encoded(0x1FFFE, 0x10FFFE, 0x10000) + Encoded(0x1FFFF, 0x10FFFF, 0x10000)},
+      // Besides the stress test: the cases that differed before, and cut sequences
+      // before a character.
+      {"above U+10FFFF", 4, "\xf4\x90\x80\x80"},
+      {"lead at the end", 1, "a\xc3"},
+      {"cut three-byte before ASCII", 1, "\xe2\x82z"},
+      {"cut four-byte before a character", 1, "\xf0\x9f\x98\xc3\xa9", u"\u00e9"},
+      {"lead before a character", 1, "\xc3\xc3\xa9", u"\u00e9"},
+      {"surrogate lead before a character", 1, "\xed\xe2\x82\xac", u"\u20ac"},
   };
-  for (const Case& c : cases) {
-    const UniString s(c.utf8.c_str(), VQ_CHARCODE_UTF8);
-    EXPECT_EQ(UnitsOf(s), Units(c.utf16)) << c.utf8;
-    if (kSystemIsUtf8) {
-      const UniString system(c.utf8.c_str(), VQ_CHARCODE_SYSTEM);
-      EXPECT_EQ(system, s);
+  const std::string kLong(30, 'x');
+  const struct {
+    std::string before;
+    std::string after;
+    std::u16string around[2];  // the two as UTF-16
+  } contexts[] = {{"", "", {u"", u""}},
+                  {"\"", "\"|", {u"\"", u"\"|"}},
+                  {kLong, "\xc3\xa9", {std::u16string(30, u'x'), u"\u00e9"}}};
+  for (const auto& c : cases) {
+    std::u16string valid(c.valid);
+    for (const char byte : c.valid.empty() ? c.utf8 : std::string()) {
+      if (static_cast<unsigned char>(byte) < 0x80) valid += static_cast<char16_t>(byte);
+    }
+    for (const auto& context : contexts) {
+      const std::string text = context.before + c.utf8 + context.after;
+      SCOPED_TRACE(std::string(c.name) + " after \"" + context.before + "\"");
+      for (VQCharCode code : {VQ_CHARCODE_UTF8, VQ_CHARCODE_SYSTEM}) {
+        if (code == VQ_CHARCODE_SYSTEM && !kSystemIsUtf8) continue;
+        const UniString s(text.c_str(), code);
+        std::vector<unsigned short> units = UnitsOf(s);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(units.begin(), units.end(), 0xFFFD)),
+                  c.replacements);
+        if (c.replacements == 0) {
+          EXPECT_EQ(Utf8(s), text);  // well-formed: every character as it was
+          continue;
+        }
+        units.erase(std::remove(units.begin(), units.end(), 0xFFFD), units.end());
+        EXPECT_EQ(units, Units(context.around[0] + valid + context.around[1]));
+      }
     }
   }
 }

@@ -118,11 +118,14 @@ TEST_F(ProductVersionInfoTest, FieldsInAnyOrderFirstOfARepeatedOneCountsUnknownO
             onlyTwo);
 }
 
-TEST_F(ProductVersionInfoTest, TextsAreTakenAsTheyStand) {
+// A text is what the file says, references and CDATA resolved, without the XML white
+// space (space, tab, CR, LF) around it that a pretty-printed file puts there; white space
+// inside it, and white space XML does not count as such, stays.
+TEST_F(ProductVersionInfoTest, TextsAreTakenAsTheyStandWithoutWhiteSpaceAround) {
   const std::string body =
       Element("CodeName", "R\xc3\xa9vit \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8f\x97") +
       Element("ProductType", "  spaced \t") + Element("LanguageCode", "a&amp;b&lt;c&#x20AC;") +
-      Element("ShortVersionString", "../x") +
+      Element("ShortVersionString", "\r\n    27.0\n  ") +
       Element("InternalProjectName", "one<![CDATA[<two>]]><!-- not text -->three") +
       Element("BuildNum", "");
   Write(Document(body));
@@ -130,11 +133,34 @@ TEST_F(ProductVersionInfoTest, TextsAreTakenAsTheyStand) {
   EXPECT_EQ(info.GetCodeName(), HostTests::Utf16("R\xc3\xa9vit \xe6\x97\xa5\xe6\x9c\xac "
                                                  "\xf0\x9f\x8f\x97"));
   EXPECT_EQ(VQ::GetLength(info.GetCodeName()), 11u);  // the last character is a surrogate pair
-  EXPECT_EQ(Utf8(info.GetVQProductType()), "  spaced \t");
+  EXPECT_EQ(Utf8(info.GetVQProductType()), "spaced");
   EXPECT_EQ(Utf8(info.GetVQLanguageCode()), "a&b<c\xe2\x82\xac");
-  EXPECT_EQ(Utf8(info.GetShortVersionString()), "../x");
+  EXPECT_EQ(Utf8(info.GetShortVersionString()), "27.0");
   EXPECT_EQ(Utf8(info.GetInternalProjectName()), "one<two>three");
   EXPECT_EQ(info.GetBuildNum(), 0);
+
+  const struct {
+    const char* text;
+    const char* value;
+  } cases[] = {
+      {"\n  27.0\n", "27.0"},
+      {" \t\r\n27.0 \t\r\n", "27.0"},
+      {"27.0", "27.0"},
+      {" 27 . 0\t1 ", "27 . 0\t1"},                                   // inside: kept
+      {"<![CDATA[ 27.0 ]]>", "27.0"},                                 // however written
+      {"&#32;27.0&#x9;", "27.0"},
+      {"\n  <![CDATA[]]>\n", ""},                                     // nothing but layout
+      {"\xc2\xa0" "27.0\xe2\x80\x83", "\xc2\xa0" "27.0\xe2\x80\x83"},  // no XML white space
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Values v = ReadContent(Document(Element("ShortVersionString", c.text) +
+                                          Element("CodeName", c.text) +
+                                          Element("InternalProjectName", c.text)));
+    EXPECT_EQ(v.shortVersion, c.value);
+    EXPECT_EQ(v.codeName, c.value);
+    EXPECT_EQ(v.internalName, c.value);
+  }
 }
 
 TEST_F(ProductVersionInfoTest, NumbersAreDecimalInt32OrZero) {
@@ -353,6 +379,130 @@ TEST_F(ProductVersionInfoTest, TruncatedAndMalformedFilesAreMalformedAndTheReadE
   for (const auto& c : broken) {
     SCOPED_TRACE(std::string(c.what) + ": " + Printable(c.content));
     EXPECT_EQ(read(c.content), kEmpty);
+  }
+  EXPECT_EQ(VQTesting::LiveBlockCount(), liveBefore);
+}
+
+// A version file as the product writes it, with `markup` in one of the places the cases
+// below break: the root's attributes, its body (after a first child), and after it.
+const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+std::string Versioned(const std::string& rootAttributes, const std::string& body,
+                      const std::string& after = std::string(),
+                      const std::string& declaration = kDeclaration) {
+  return declaration + "<ProductVersion" + rootAttributes + ">\n  <CodeName>Brannoc</CodeName>\n" +
+         body + "  <BuildNum>7</BuildNum>\n</ProductVersion>\n" + after;
+}
+
+// Both readers take exactly the well-formed XML 1.0 documents: each of these breaks one
+// rule (one fault in a document otherwise whole), and gives the empty values on every
+// platform. What the product writes, in every layout, is read.
+TEST_F(ProductVersionInfoTest, OnlyWellFormedDocumentsAreRead) {
+  const std::size_t liveBefore = VQTesting::LiveBlockCount();
+  const struct {
+    const char* what;
+    std::string content;
+  } notWellFormed[] = {
+      {"an unclosed tag", Versioned("", "  <ProductType>Pro\n")},
+      {"mismatched tags", Versioned("", "  <ProductType>Pro</productType>\n")},
+      {"an end tag with an attribute", Versioned("", "  <ProductType>Pro</ProductType a=\"1\">\n")},
+      {"'--' in a comment", Versioned("", "  <!-- one -- two -->\n")},
+      {"a comment ending in '--->'", Versioned("", "  <!-- one --->\n")},
+      {"'<' in an attribute value", Versioned(" kind=\"a<b\"", "")},
+      {"a bare '&' in an attribute value", Versioned(" kind=\"a & b\"", "")},
+      {"a bare '&' in text", Versioned("", "  <ProductType>a & b</ProductType>\n")},
+      {"a reference without ';'", Versioned("", "  <ProductType>a &amp b</ProductType>\n")},
+      {"an undefined entity in text", Versioned("", "  <ProductType>&nbsp;</ProductType>\n")},
+      {"an undefined entity in an attribute value", Versioned(" kind=\"&undefined;\"", "")},
+      {"two roots", Versioned("", "", "<ProductVersion/>\n")},
+      {"text after the root", Versioned("", "", "trailing\n")},
+      {"text before the root", "junk" + Versioned("", "", "", "")},
+      {"duplicate attributes on the root", Versioned(" a=\"1\" a=\"2\"", "")},
+      {"duplicate attributes on a child",
+       Versioned("", "  <ProductType x='1' x='1'>Pro</ProductType>\n")},
+      {"an element name starting with a digit", Versioned("", "  <1Type>Pro</1Type>\n")},
+      {"an attribute name starting with a digit", Versioned(" 1kind=\"x\"", "")},
+      {"an element name starting with '-'", Versioned("", "  <-Type>Pro</-Type>\n")},
+      {"an attribute without a value", Versioned(" kind", "")},
+      {"an attribute value without quotes", Versioned(" kind=x", "")},
+      {"attributes without space between", Versioned(" a=\"1\"b=\"2\"", "")},
+      {"U+0001 in text", Versioned("", "  <ProductType>a\x01" "b</ProductType>\n")},
+      {"U+0001 in an attribute value", Versioned(" kind=\"\x01\"", "")},
+      {"U+FFFE in text", Versioned("", "  <ProductType>\xef\xbf\xbe</ProductType>\n")},
+      {"a reference to U+0001", Versioned("", "  <ProductType>&#1;</ProductType>\n")},
+      {"a reference to U+0000", Versioned("", "  <ProductType>&#x0;</ProductType>\n")},
+      {"a reference to a surrogate", Versioned("", "  <ProductType>&#xD800;</ProductType>\n")},
+      {"a reference to U+FFFE", Versioned("", "  <ProductType>&#xFFFE;</ProductType>\n")},
+      {"a reference beyond U+10FFFF", Versioned("", "  <ProductType>&#x110000;</ProductType>\n")},
+      {"a reference without digits", Versioned("", "  <ProductType>&#;</ProductType>\n")},
+      {"']]>' in text", Versioned("", "  <ProductType>a]]>b</ProductType>\n")},
+      {"a processing instruction named XML", Versioned("", "  <?XML x?>\n")},
+      {"white space before the declaration", Versioned("", "", "", "\n<?xml version=\"1.0\"?>\n")},
+      {"a comment before the declaration",
+       Versioned("", "", "", "<!-- c --><?xml version=\"1.0\"?>\n")},
+      {"a declaration without a version", Versioned("", "", "", "<?xml encoding=\"UTF-8\"?>\n")},
+      {"a declaration of version 2.0", Versioned("", "", "", "<?xml version=\"2.0\"?>\n")},
+      {"a declaration in the wrong order",
+       Versioned("", "", "", "<?xml encoding=\"UTF-8\" version=\"1.0\"?>\n")},
+      {"a declaration with a bad standalone",
+       Versioned("", "", "", "<?xml version=\"1.0\" standalone=\"maybe\"?>\n")},
+      {"a declaration with something else",
+       Versioned("", "", "", "<?xml version=\"1.0\" x=\"y\"?>\n")},
+      {"a second declaration",
+       Versioned("", "", "", "<?xml version=\"1.0\"?><?xml version=\"1.0\"?>\n")},
+  };
+  for (const auto& c : notWellFormed) {
+    SCOPED_TRACE(std::string(c.what) + ": " + Printable(c.content));
+    EXPECT_EQ(ReadContent(c.content), kEmpty);
+  }
+
+  Values sample{"Brannoc Design", "Commercial", "INT", "27.0", "Nightjar", 4021, 118, false};
+  Values plain;
+  plain.codeName = "Brannoc";
+  plain.buildNum = 7;
+  const struct {
+    const char* what;
+    std::string content;
+    Values expected;
+  } wellFormed[] = {
+      {"the driver's sample file",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProductVersion>\n"
+       "  <CodeName>Brannoc Design</CodeName>\n  <ProductType>Commercial</ProductType>\n"
+       "  <LanguageCode>INT</LanguageCode>\n  <ShortVersionString>27.0</ShortVersionString>\n"
+       "  <BuildNum>4021</BuildNum>\n  <ProjectBuildNum>118</ProjectBuildNum>\n"
+       "  <PrivateBuild>false</PrivateBuild>\n"
+       "  <InternalProjectName>Nightjar</InternalProjectName>\n"
+       "</ProductVersion>\n",
+       sample},
+      {"pretty-printed, CR LF, a byte order mark",
+       "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\r\n"
+       "<ProductVersion>\r\n  <CodeName>\r\n    Brannoc Design\r\n  </CodeName>\r\n"
+       "  <ProductType>\r\n    Commercial\r\n"
+       "  </ProductType>\r\n  <LanguageCode>\r\n    INT\r\n  </LanguageCode>\r\n"
+       "  <ShortVersionString>\r\n    27.0\r\n  </ShortVersionString>\r\n"
+       "  <BuildNum>\r\n    4021\r\n  </BuildNum>\r\n  <ProjectBuildNum>\r\n    118\r\n"
+       "  </ProjectBuildNum>\r\n  <PrivateBuild>\r\n    false\r\n  </PrivateBuild>\r\n"
+       "  <InternalProjectName>\r\n    Nightjar\r\n  </InternalProjectName>\r\n"
+       "</ProductVersion>\r\n",
+       sample},
+      {"on one line, no declaration",
+       "<ProductVersion><CodeName>Brannoc</CodeName><BuildNum>7</BuildNum></ProductVersion>",
+       plain},
+      {"comments, instructions, CDATA, references and attributes",
+       Versioned(" kind='release' note=\"a &gt; b &amp; &quot;c&quot; &#x20AC; > d\"",
+                 "  <!-- generated - by - make -->\n  <?producer make-version?>\n"
+                 "  <Extra a=\"1\" b='2'/>\n  <LanguageCode>&#x49;N<![CDATA[T]]></LanguageCode>\n",
+                 "<!-- end -->\n<?done?>\n",
+                 "<?xml version=\"1.0\"?>\n<!-- start -->\n"),
+       [&] {
+         Values v = plain;
+         v.languageCode = "INT";
+         return v;
+       }()},
+      {"a later version 1.x declaration", Versioned("", "", "", "<?xml version=\"1.1\"?>"), plain},
+  };
+  for (const auto& c : wellFormed) {
+    SCOPED_TRACE(std::string(c.what) + ": " + Printable(c.content));
+    EXPECT_EQ(ReadContent(c.content), c.expected);
   }
   EXPECT_EQ(VQTesting::LiveBlockCount(), liveBefore);
 }

@@ -1,13 +1,14 @@
 # Runs one case of the driver's command-line contract and checks its exit status, its
 # standard output and its standard error:
 #   cmake -DDRIVER=... -DMODULE=... -DCASE=... -DSCRATCH=... [-DEMULATOR=a|b] [-DWINDOWS=ON]
-#         -DPYTHON=... -DREADME=... -DHOST_VERSION=... -DBUILD_NUMBER=...
+#         [-DSANITIZERS=LIST] -DPYTHON=... -DREADME=... -DHOST_VERSION=... -DBUILD_NUMBER=...
 #         -DSTAMP_EDITION=... -DSTAMP_VERSION=... -DSTAMP_RELEASE=... -P RunDriver.cmake
-# EMULATOR is '|'-separated and runs the driver as for a cross build under Wine. Every case
-# starts from a fresh SCRATCH folder with the special locations and the XDG folders
-# pointed into it, so that nothing outside it is read or created; the preference file is
-# inside it too (on Windows the preference is a registry value, set and removed by its
-# case). PYTHON and README serve the --json checks.
+# EMULATOR is '|'-separated and runs the driver as for a cross build under Wine; SANITIZERS
+# are those the driver is built with (IOCOMMON_SANITIZERS). Every case starts from a fresh
+# SCRATCH folder with the special locations and the XDG folders pointed into it, so that
+# nothing outside it is read or created; the preference file is inside it too (on Windows
+# the preference is a registry value, set and removed by its case). PYTHON and README
+# serve the --json checks.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -34,6 +35,10 @@ endfunction()
 #   INPUT FILE          FILE on standard input
 #   STDOUT FULL         standard output on /dev/full (every write fails: no room)
 #   STDOUT CLOSED       standard output closed (every write fails: no descriptor)
+#   STDOUT FILE         standard output into SCRATCH/stdout.txt (OUT stays empty)
+#   STDERR FILE         standard error into SCRATCH/stderr.txt (ERR stays empty)
+#   FILESIZE 0          under a file-size limit of 0 blocks (ulimit -f; POSIX shells only):
+#                       every write that would make a file larger fails
 # Sets RC, OUT and ERR (line ends as LF) and LAST_ARGS. A driver that hangs is stopped
 # after a minute, and RC then says so.
 function(drive)
@@ -50,6 +55,12 @@ function(drive)
       list(APPEND _redirect OUTPUT_FILE /dev/full)
     elseif(_key STREQUAL "STDOUT" AND _value STREQUAL "CLOSED")
       set(_command sh -c "exec \"$@\" >&-" sh ${_command})
+    elseif(_key STREQUAL "STDOUT" AND _value STREQUAL "FILE")
+      list(APPEND _redirect OUTPUT_FILE "${SCRATCH}/stdout.txt")
+    elseif(_key STREQUAL "STDERR" AND _value STREQUAL "FILE")
+      list(APPEND _redirect ERROR_FILE "${SCRATCH}/stderr.txt")
+    elseif(_key STREQUAL "FILESIZE")
+      set(_command sh -c "ulimit -f ${_value} && exec \"$@\"" sh ${_command})
     else()
       break()
     endif()
@@ -515,6 +526,28 @@ elseif(CASE STREQUAL "write-failures")
   # Nothing to write, nothing lost.
   drive(STDOUT CLOSED assert "count > 0" Other.cpp 7)
   expect_rc(0)
+  # ThreadSanitizer's runtime writes a scratch file of its own when the program starts,
+  # which a file-size limit of 0 stops before the driver runs.
+  if(NOT WINDOWS AND NOT SANITIZERS MATCHES "thread")
+    # A file-size limit fails the writes that would grow a file, and would end the process
+    # with SIGXFSZ: results that cannot be written fail the command, debug output and the
+    # driver's own lines that cannot be written are lost, and the process goes on.
+    drive(FILESIZE 0 STDOUT FILE bugreport here)
+    expect_rc(1)
+    expect_contains(ERR "iocommon-host: version file: ")
+    expect_contains(ERR "iocommon-host: cannot write standard output: File too large\n")
+    foreach(_stdout FILE CLOSED)
+      drive(FILESIZE 0 STDOUT ${_stdout} STDERR FILE bugreport here)
+      expect_rc(1)
+    endforeach()
+    drive(FILESIZE 0 STDERR FILE --json assert "count > 0" Other.cpp 7)
+    expect_rc(0)
+    expect_contains(OUT "\"outcome\":\"reported\"")
+    file(SIZE "${SCRATCH}/stderr.txt" _size)
+    if(NOT _size EQUAL 0)
+      fail("a file-size limit of 0 let ${_size} bytes into standard error's file")
+    endif()
+  endif()
 
 elseif(CASE STREQUAL "module-file")
   # A module file the loader would map and fault on (SIGBUS past the end of a truncated

@@ -37,11 +37,27 @@ UniString UniStringFromUnits(const unsigned short* units, std::uint32_t length) 
   return result;
 }
 
-UniString::UniString(const UniString& source, std::uint32_t start, std::uint32_t range)
-    : UniString() {
-  const UniStringRep& from = Rep(source);
+namespace {
+
+// A part of a string into the empty one at `storage`. An empty text owns nothing, so a
+// failed Assign, which allocates before it changes the text, leaves nothing behind.
+[[gnu::noinline]] void ConstructPart(void* storage, const UniStringRep& from, std::uint32_t start,
+                                     std::uint32_t range) {
   const std::uint32_t count = Detail::ClampRange(from.length_, &start, range);
-  Rep(*this).Assign(from.GetData() + start, count);
+  (new (storage) UniStringRep)->Assign(from.GetData() + start, count);
+}
+
+}  // namespace
+
+UniString::UniString(const UniString& source, std::uint32_t start, std::uint32_t range) {
+  const UniStringRep& from = Rep(source);
+  // The whole string (start 0, range 0xFFFFFFFF: how the module copies one) costs what
+  // the plain copy does, an inline text copied buffer and all.
+  if (start == 0 && range >= from.length_) {
+    new (storage_) UniStringRep(from);
+  } else {
+    ConstructPart(storage_, from, start, range);
+  }
 }
 
 UniString::UniString(const UniString& other) {

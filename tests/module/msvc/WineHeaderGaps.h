@@ -1,6 +1,6 @@
-// Force-included by check-msvc-mode.sh ahead of every source it compiles. It fills two
+// Force-included by check-msvc-mode.sh ahead of every source it compiles. It fills three
 // gaps of Wine's Microsoft-compatible headers that stand between them and libc++ in
-// MSVC mode; neither concerns the module, which calls none of these functions.
+// MSVC mode; none concerns the module, which calls none of these functions.
 #pragma once
 
 // Wine's <math.h> lacks the C99 long double functions (and erfcf, nexttowardf) that
@@ -67,3 +67,17 @@ float nexttowardf(float, long double);
 // which clang with -fms-extensions already has built in (a redefinition error). Wine's
 // definition is given another name; nothing here calls either.
 #define _InterlockedCompareExchange128 IOCommonWine_InterlockedCompareExchange128
+
+// Wine's <time.h> lacks struct timespec, which Microsoft's declares (C11). libc++'s
+// thread support names it, and libc++ 14 reaches that from <string>, <optional> and
+// <atomic> through <functional> and <memory>. Microsoft's layout: time_t is 64 bits.
+#ifdef __cplusplus
+extern "C" {
+#endif
+struct timespec {
+  long long tv_sec;
+  long tv_nsec;
+};
+#ifdef __cplusplus
+}
+#endif

@@ -34,6 +34,7 @@ endfunction()
 #   INPUT FILE          FILE on standard input
 #   STDOUT FULL         standard output on /dev/full (every write fails: no room)
 #   STDOUT CLOSED       standard output closed (every write fails: no descriptor)
+#   PIPE COMMAND        the output of the shell command COMMAND on standard input
 # Sets RC, OUT and ERR (line ends as LF) and LAST_ARGS. A driver that hangs is stopped
 # after a minute, and RC then says so.
 function(drive)
@@ -50,6 +51,8 @@ function(drive)
       list(APPEND _redirect OUTPUT_FILE /dev/full)
     elseif(_key STREQUAL "STDOUT" AND _value STREQUAL "CLOSED")
       set(_command sh -c "exec \"$@\" >&-" sh ${_command})
+    elseif(_key STREQUAL "PIPE")
+      set(_command sh -c "${_value} | \"$@\"" sh ${_command})
     else()
       break()
     endif()
@@ -292,7 +295,7 @@ elseif(CASE STREQUAL "replay-counts")
   expect_out("5 raised, 2 ignored, 3 reported\n")
   expect_err("${_first}" "${_second}" "${_third}")
   drive(replay --json assertions.txt)
-  expect_json("{\"raised\": 5, \"ignored\": 2, \"reported\": 3}")
+  expect_json("{\"raised\": 5, \"ignored\": 2, \"reported\": 3, \"error\": null}")
   expect_rc(0)
   expect_err("${_first}" "${_second}" "${_third}")
   file(WRITE "${SCRATCH}/empty.txt" "")
@@ -301,10 +304,11 @@ elseif(CASE STREQUAL "replay-counts")
   expect_out("0 raised, 0 ignored, 0 reported\n")
   expect_err()
   drive(--json replay empty.txt)
-  expect_json("{\"raised\": 0, \"ignored\": 0, \"reported\": 0}")
+  expect_json("{\"raised\": 0, \"ignored\": 0, \"reported\": 0, \"error\": null}")
 
 elseif(CASE STREQUAL "replay-malformed")
-  # Each goes third, after two good lines; nothing is raised from a file with a bad line.
+  # Each goes third, after two good lines: those are raised and counted, the summary of
+  # them printed, the bad line named on standard error, and nothing after it is raised.
   set(_bad_lines
     "no tabs at all"
     "count > 0${_tab}Other.cpp"
@@ -313,6 +317,8 @@ elseif(CASE STREQUAL "replay-malformed")
     "count > 0${_tab}Other.cpp${_tab}"
     "count > 0${_tab}Other.cpp${_tab}7 "
     "count > 0${_tab}Other.cpp${_tab}99999999999")
+  banner(_first "count > 0" "C:\\ODA\\BimRv\\BmOther.cpp" 7)
+  set(_error "bad.txt:3: expected EXPRESSION<TAB>PATH<TAB>LINE")
   foreach(_bad IN LISTS _bad_lines)
     file(WRITE "${SCRATCH}/bad.txt"
       "count > 0${_tab}C:\\ODA\\BimRv\\BmOther.cpp${_tab}7\n"
@@ -321,33 +327,77 @@ elseif(CASE STREQUAL "replay-malformed")
       "count > 0${_tab}C:\\ODA\\BimRv\\BmOther.cpp${_tab}8\n")
     drive(replay bad.txt)
     expect_rc(1)
-    expect_out("")
-    expect_err("iocommon-host: bad.txt:3: expected EXPRESSION<TAB>PATH<TAB>LINE\n")
+    expect_out("2 raised, 1 ignored, 1 reported\n")
+    expect_err("${_first}" "iocommon-host: ${_error}\n")
   endforeach()
+  drive(--json replay bad.txt)
+  expect_rc(1)
+  expect_json("{\"raised\": 2, \"ignored\": 1, \"reported\": 1, \"error\": \"${_error}\"}")
+  expect_err("${_first}" "iocommon-host: ${_error}\n")
+  # A first line that is bad raises nothing.
+  file(WRITE "${SCRATCH}/first.txt" "no tabs\n${_listed_expression}${_tab}${_listed_path}${_tab}12\n")
+  drive(replay first.txt)
+  expect_rc(1)
+  expect_out("0 raised, 0 ignored, 0 reported\n")
+  expect_err("iocommon-host: first.txt:1: expected EXPRESSION<TAB>PATH<TAB>LINE\n")
+
+elseif(CASE STREQUAL "replay-nul")
+  # A NUL byte would cut the text there and raise another assertion: the line is refused.
+  set(_nul_line "idx < localIds.size()\\000junk\\tBmElemSetTrackingImpl.cpp\\t1\\n")
+  drive(PIPE "printf '${_nul_line}'" --json replay -)
+  expect_rc(1)
+  expect_json("{\"raised\": 0, \"ignored\": 0, \"reported\": 0, \"error\": \"standard input:1: NUL byte in line\"}")
+  expect_err("iocommon-host: standard input:1: NUL byte in line\n")
+  execute_process(COMMAND printf "count > 0\\tOther.cpp\\t7\\n\\n${_nul_line}count > 0\\tOther.cpp\\t8\\n"
+                  OUTPUT_FILE "${SCRATCH}/nul.txt" RESULT_VARIABLE _printf)
+  if(NOT _printf EQUAL 0)
+    message(FATAL_ERROR "printf failed: ${_printf}")
+  endif()
+  banner(_first "count > 0" "Other.cpp" 7)
+  drive(replay nul.txt)
+  expect_rc(1)
+  expect_out("1 raised, 0 ignored, 1 reported\n")
+  expect_err("${_first}" "iocommon-host: nul.txt:3: NUL byte in line\n")
 
 elseif(CASE STREQUAL "replay-long-lines")
-  # A line may hold 1 MiB before its line end; one byte more is refused before anything
-  # is raised, so that an endless input ends in an error instead of all the memory there is.
+  # A line may hold 1 MiB before its line end (LF, CR LF, or a CR that ends the input);
+  # one byte more is refused, so that an endless input ends in an error instead of all the
+  # memory there is. The lines before it are raised.
   string(REPEAT "x" 1048576 _mebibyte)
   file(WRITE "${SCRATCH}/limit.txt" "${_mebibyte}\n")
   drive(replay limit.txt)
   expect_rc(1)
-  expect_out("")
+  expect_out("0 raised, 0 ignored, 0 reported\n")
   expect_err("iocommon-host: limit.txt:1: expected EXPRESSION<TAB>PATH<TAB>LINE\n")
-  file(WRITE "${SCRATCH}/over.txt" "count > 0${_tab}Other.cpp${_tab}7\n${_mebibyte}x")
+  # The listed assertion from a path that fills the line to the byte: ignored, so nothing
+  # is printed.
+  set(_prefix "${_listed_expression}${_tab}C:\\")
+  set(_suffix "\\BmElemSetTrackingImpl.cpp${_tab}12")
+  string(LENGTH "${_prefix}${_suffix}" _frame)
+  math(EXPR _fill "1048576 - ${_frame}")
+  string(REPEAT "x" ${_fill} _folder)
+  set(_full "${_prefix}${_folder}${_suffix}")
+  file(WRITE "${SCRATCH}/full.txt" "${_full}\r\n${_full}\n${_full}\r")
+  drive(replay full.txt)
+  expect_rc(0)
+  expect_out("3 raised, 3 ignored, 0 reported\n")
+  expect_err()
+  file(WRITE "${SCRATCH}/over.txt" "count > 0${_tab}Other.cpp${_tab}7\n${_prefix}x${_folder}${_suffix}\r\n")
+  banner(_first "count > 0" "Other.cpp" 7)
   drive(replay over.txt)
   expect_rc(1)
-  expect_out("")
-  expect_err("iocommon-host: over.txt:2: line longer than 1048576 bytes\n")
-  drive(INPUT /dev/zero replay -)
+  expect_out("1 raised, 0 ignored, 1 reported\n")
+  expect_err("${_first}" "iocommon-host: over.txt:2: line longer than 1048576 bytes\n")
+  # Endless input without a line end: refused at its first MiB, whatever follows.
+  drive(PIPE "tr '\\000' x </dev/zero" replay -)
   expect_rc(1)
-  expect_out("")
+  expect_out("0 raised, 0 ignored, 0 reported\n")
   expect_err("iocommon-host: standard input:1: line longer than 1048576 bytes\n")
   if(NOT WINDOWS)
     drive(replay /dev/zero)
     expect_rc(1)
-    expect_out("")
-    expect_err("iocommon-host: /dev/zero:1: line longer than 1048576 bytes\n")
+    expect_out("0 raised, 0 ignored, 0 reported\n")
+    expect_err("iocommon-host: /dev/zero:1: NUL byte in line\n")
   endif()
   # A folder opens as a file on some systems and reads as empty: refused all the same.
   drive(replay .)

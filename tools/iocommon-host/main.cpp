@@ -25,6 +25,8 @@
 #include "StandardOutput.hpp"
 #include "TD_RootTesting.hpp"
 #include "VersionFileReport.hpp"
+#include "assert_filter/AssertionRules.hpp"
+#include "assert_filter/AssertionRulesVariable.hpp"
 #include "host/TD_Root.hpp"
 #include "host/VQRoot.hpp"
 
@@ -45,6 +47,7 @@ const char kUsage[] =
     "  replay [FILE|-]               raise one assertion per line \"EXPRESSION<TAB>PATH<TAB>LINE\";\n"
     "                                at the end print \"N raised, N ignored, N reported\"\n"
     "  bugreport [LOCATION]          run the bug-report set-up and print the reporter's settings\n"
+    "  rules [TEXT]                  print the assertion rules TEXT (or IOCOMMON_ODA_ASSERTS) gives\n"
     "  stamps [MODULE]               print the module file's build stamps\n"
     "options:\n"
     "  -m, --module=PATH   the module to load (default: the one beside the driver)\n"
@@ -61,7 +64,7 @@ struct UsageError : std::runtime_error {
 
 // What a command prints on standard output, and what went wrong after all, each one line
 // on standard error after it, which makes the exit status 1 (a bad line of a replay,
-// after the summary of the lines before it).
+// after the summary of the lines before it; a rule that cannot be read).
 struct CommandResult {
   CommandResult(std::string text) : output(std::move(text)) {}  // NOLINT: implicit by design
   std::string output;
@@ -275,6 +278,55 @@ CommandResult RunBugReport(const Invocation& invocation) {
          "report file location: " + settings.reportFileLocation.value_or("(not set)") + "\n";
 }
 
+Driver::JsonObject RuleObject(const OAH::AssertionRule& rule) {
+  Driver::JsonObject object;
+  object.Add("built_in", rule.number == 0);
+  if (rule.number == 0) {
+    object.AddNull("number");
+  } else {
+    object.Add("number", std::int64_t{rule.number});
+  }
+  object.Add("action", OAH::ActionName(rule.action)).Add("file", rule.file);
+  if (rule.line) {
+    object.Add("line", std::int64_t{*rule.line});
+  } else {
+    object.AddNull("line");
+  }
+  return object.Add("expression", rule.expression);
+}
+
+// Parsed by the module's own code, compiled into the driver as well.
+CommandResult RunRules(const Invocation& invocation) {
+  const std::vector<std::string>& args = invocation.operands;
+  if (args.size() > 1) throw UsageError("rules takes at most one TEXT", "rules");
+  const OAH::RuleList list =
+      OAH::ParseAssertionRules(args.empty() ? OAH::ReadAssertionRulesVariable() : args[0]);
+  std::vector<OAH::AssertionRule> rules{OAH::BuiltInRule()};
+  rules.insert(rules.end(), list.rules.begin(), list.rules.end());
+
+  std::string output;
+  if (invocation.json) {
+    std::vector<Driver::JsonObject> ruleObjects;
+    for (const OAH::AssertionRule& rule : rules) ruleObjects.push_back(RuleObject(rule));
+    std::vector<Driver::JsonObject> skippedObjects;
+    for (const OAH::SkippedRule& skipped : list.skipped) {
+      skippedObjects.push_back(Driver::JsonObject()
+                                   .Add("number", std::int64_t{skipped.number})
+                                   .Add("text", skipped.text)
+                                   .Add("reason", skipped.reason));
+    }
+    output = Driver::JsonObject().Add("rules", ruleObjects).Add("skipped", skippedObjects).Text() +
+             "\n";
+  } else {
+    for (const OAH::AssertionRule& rule : rules) output += OAH::NormalForm(rule) + "\n";
+  }
+  CommandResult result(output);
+  for (const OAH::SkippedRule& skipped : list.skipped) {
+    result.failures.push_back(OAH::SkippedRuleMessage(skipped));
+  }
+  return result;
+}
+
 CommandResult RunStamps(const Invocation& invocation) {
   const std::vector<std::string>& args = invocation.operands;
   if (args.size() > 1) throw UsageError("stamps takes at most one MODULE", "stamps");
@@ -318,6 +370,13 @@ const Command kCommands[] = {
      "Runs the module's bug-report set-up with LOCATION (empty when left out) and prints\n"
      "the three settings the bug reporter got, \"(not set)\" for one not made. Standard\n"
      "error names the product version file looked for and whether it was found and read.\n"},
+    {"rules", RunRules,
+     "usage: iocommon-host [OPTIONS] rules [--json] [TEXT]\n"
+     "Prints the assertion rules that TEXT gives (without TEXT, the variable\n"
+     "IOCOMMON_ODA_ASSERTS, read as the module reads it), one a line as\n"
+     "ACTION:FILE:LINE:EXPRESSION with * for any, the built-in rule first. Each rule that\n"
+     "cannot be read is named on standard error with the reason; then the exit status is 1.\n"
+     "Loads no module.\n"},
     {"stamps", RunStamps,
      "usage: iocommon-host [OPTIONS] stamps [--json] [MODULE]\n"
      "Prints the build stamps of MODULE (default: the module --module names, or the one\n"

@@ -348,16 +348,17 @@ elseif(CASE STREQUAL "replay-nul")
   expect_rc(1)
   expect_json("{\"raised\": 0, \"ignored\": 0, \"reported\": 0, \"error\": \"standard input:1: NUL byte in line\"}")
   expect_err("iocommon-host: standard input:1: NUL byte in line\n")
+  # Not "nul.txt": on Windows that names the NUL device.
   execute_process(COMMAND printf "count > 0\\tOther.cpp\\t7\\n\\n${_nul_line}count > 0\\tOther.cpp\\t8\\n"
-                  OUTPUT_FILE "${SCRATCH}/nul.txt" RESULT_VARIABLE _printf)
+                  OUTPUT_FILE "${SCRATCH}/nul-byte.txt" RESULT_VARIABLE _printf)
   if(NOT _printf EQUAL 0)
     message(FATAL_ERROR "printf failed: ${_printf}")
   endif()
   banner(_first "count > 0" "Other.cpp" 7)
-  drive(replay nul.txt)
+  drive(replay nul-byte.txt)
   expect_rc(1)
   expect_out("1 raised, 0 ignored, 1 reported\n")
-  expect_err("${_first}" "iocommon-host: nul.txt:3: NUL byte in line\n")
+  expect_err("${_first}" "iocommon-host: nul-byte.txt:3: NUL byte in line\n")
 
 elseif(CASE STREQUAL "replay-long-lines")
   # A line may hold 1 MiB before its line end (LF, CR LF, or a CR that ends the input);

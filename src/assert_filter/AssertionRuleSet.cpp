@@ -28,19 +28,20 @@ void PrintSkippedRule(const SkippedRule& skipped) {
   DBPrintf("IOCommon: %s\n", narrow.text);
 }
 
-// The name's text as UTF-8, made the first time a pattern needs it.
+// The name's text as UTF-8, made the first time a pattern needs it (and only then
+// destroyed, by the host library).
 class FileNameText {
 public:
   explicit FileNameText(const VQ::UniString& name) : name_(name) {}
 
   const char* Get() {
-    if (utf8_.text == nullptr) utf8_ = name_.ToCStr(VQ_CHARCODE_UTF8);
-    return utf8_.text;
+    if (!utf8_) utf8_.emplace(name_.ToCStr(VQ_CHARCODE_UTF8));
+    return utf8_->text;
   }
 
 private:
   const VQ::UniString& name_;
-  VQ::UniString::CStr utf8_;
+  std::optional<VQ::UniString::CStr> utf8_;
 };
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "assert_filter/AssertionRuleSet.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "assert_filter/AssertionBanner.hpp"
 #include "assert_filter/AssertionRulesVariable.hpp"
@@ -11,9 +14,52 @@
 namespace OAH {
 namespace {
 
+// UTF-8 text as a string, made from zero-terminated UTF-16: the form, besides narrow
+// text in character code 0, in which the host contract makes a string. A byte that
+// starts no well-formed character becomes U+FFFD.
+VQ::UniString UniStringFromUtf8(std::string_view utf8) {
+  std::vector<unsigned short> units;
+  units.reserve(utf8.size() + 1);
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80   ? 1
+                               : lead < 0xC2 ? 0
+                               : lead < 0xE0 ? 2
+                               : lead < 0xF0 ? 3
+                               : lead < 0xF5 ? 4
+                                             : 0;
+    std::uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
+    bool wellFormed = length != 0 && length <= utf8.size() - i;
+    for (std::size_t k = 1; wellFormed && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(utf8[i + k]);
+      wellFormed = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    // No overlong form, surrogate or code point beyond U+10FFFF.
+    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    wellFormed = wellFormed && code >= least[length] && code <= 0x10FFFF &&
+                 (code < 0xD800 || code > 0xDFFF);
+    if (!wellFormed) {
+      units.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    if (code >= 0x10000) {
+      units.push_back(static_cast<unsigned short>(0xD800 + ((code - 0x10000) >> 10)));
+      units.push_back(static_cast<unsigned short>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+      units.push_back(static_cast<unsigned short>(code));
+    }
+    i += length;
+  }
+  units.push_back(0);
+  return VQ::UniString(units.data());
+}
+
 // `text` (UTF-8) in the system's narrow encoding, or none when that cannot hold it.
 std::optional<std::string> SystemText(const std::string& text) {
-  const VQ::UniString wide(text.c_str(), VQ_CHARCODE_UTF8);
+  const VQ::UniString wide = UniStringFromUtf8(text);
   const VQ::UniString::CStr narrow =
       wide.ToCStr(0, 0xFFFFFFFFu, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
   // A character the encoding lacks became a stand-in, which would match that instead.
@@ -22,7 +68,7 @@ std::optional<std::string> SystemText(const std::string& text) {
 }
 
 void PrintSkippedRule(const SkippedRule& skipped) {
-  const VQ::UniString message(SkippedRuleMessage(skipped).c_str(), VQ_CHARCODE_UTF8);
+  const VQ::UniString message = UniStringFromUtf8(SkippedRuleMessage(skipped));
   const VQ::UniString::CStr narrow =
       message.ToCStr(0, 0xFFFFFFFFu, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
   DBPrintf("IOCommon: %s\n", narrow.text);
@@ -52,7 +98,7 @@ AssertionRuleSet::AssertionRuleSet(const RuleList& list) {
   for (const AssertionRule& rule : list.rules) {
     Rule compiled{rule.action, rule.line, rule.file == "*", IsWildcardFree(rule.file),
                   rule.file, VQ::UniString(), std::nullopt, false};
-    if (compiled.wildcardFree) compiled.exactFile = VQ::UniString(rule.file.c_str(), VQ_CHARCODE_UTF8);
+    if (compiled.wildcardFree) compiled.exactFile = UniStringFromUtf8(rule.file);
     if (rule.expression) {
       compiled.expression = SystemText(*rule.expression);
       compiled.matchesNothing = !compiled.expression;

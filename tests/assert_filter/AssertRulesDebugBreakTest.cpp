@@ -36,7 +36,8 @@ void ExpectBreak(const Output& output, const std::string& path, int line,
   EXPECT_EQ(output.breaks[0].path, path);
   EXPECT_EQ(output.breaks[0].line, static_cast<unsigned int>(line));
   EXPECT_EQ(output.breaks[0].expression, expression);
-  EXPECT_EQ(output.pieces, std::vector<std::string>{DBBreakLine(path, static_cast<unsigned int>(line), expression)});
+  EXPECT_EQ(output.pieces, std::vector<std::string>{
+                               DBBreakLine(path, static_cast<unsigned int>(line), expression)});
 }
 
 TEST_F(AssertRulesDebugBreakTest, OnlyWhatALaterRuleNamesIsReported) {

@@ -28,7 +28,9 @@ constexpr int kCapacity = static_cast<int>(OAH::OnceTable::kCapacity);
 TEST_F(AssertRulesOnceBoundTest, BeyondItsCapacityEveryAssertionIsReported) {
   const char* const path = "C:\\src\\Bound.cpp";
   int reported = 0;
-  for (int line = 0; line < kCapacity; ++line) reported += Raise("x", path, line).pieces.size() == 8;
+  for (int line = 0; line < kCapacity; ++line) {
+    reported += Raise("x", path, line).pieces.size() == 8;
+  }
   EXPECT_EQ(reported, kCapacity);
   KeepBlocks(OAH::OnceTable::kCapacity);
   EXPECT_EQ(VQTesting::LiveBlockCount(), LiveAtStart() + OAH::OnceTable::kCapacity);

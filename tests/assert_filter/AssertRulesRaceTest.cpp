@@ -29,7 +29,9 @@ using AssertRulesRaceTest = HandlerTest<FalseWithOnce>;
 std::map<std::string, int> RaceRounds(std::size_t threads, int firstLine, int rounds) {
   const Output output = Observe([&] {
     for (int round = 0; round < rounds; ++round) {
-      RunTogether(threads, [&](std::size_t) { OdAssert("p != nullptr", "C:\\src\\Race.cpp", firstLine + round); });
+      RunTogether(threads, [&](std::size_t) {
+        OdAssert("p != nullptr", "C:\\src\\Race.cpp", firstLine + round);
+      });
     }
   });
   std::map<std::string, int> banners;
@@ -46,9 +48,12 @@ TEST_F(AssertRulesRaceTest, OneNewAssertionOnSeveralThreadsIsReportedOnce) {
     int rounds;
   } races[] = {{2, 0, 200}, {8, 1000, 50}};
   for (const auto& race : races) {
-    const std::map<std::string, int> banners = RaceRounds(race.threads, race.firstLine, race.rounds);
+    const std::map<std::string, int> banners =
+        RaceRounds(race.threads, race.firstLine, race.rounds);
     EXPECT_EQ(banners.size(), static_cast<std::size_t>(race.rounds)) << race.threads << " threads";
-    for (const auto& [line, count] : banners) EXPECT_EQ(count, 1) << line << ", " << race.threads << " threads";
+    for (const auto& [line, count] : banners) {
+      EXPECT_EQ(count, 1) << line << ", " << race.threads << " threads";
+    }
     KeepBlocks(static_cast<std::size_t>(race.rounds));
   }
 }

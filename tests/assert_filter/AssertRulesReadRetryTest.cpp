@@ -16,12 +16,19 @@ namespace {
 
 using namespace AssertTests;
 
+// Bytes that are no UTF-8 can be set on Linux alone: on Windows the variable is UTF-16.
+#if defined(_WIN32)
+constexpr char kRules[] = "bogus;ignore:Dropped.cpp";
+#else
+constexpr char kRules[] = "bogus;ignore:Dropped.cpp;ignore:\xff.cpp";
+#endif
+
 // No store: reading the show flag allocates nothing, so the first allocation of the
 // process's first assertion is the rules'.
 struct NoStoreWithRules {
   static void Use() {
     VQTesting::UseMissingPreferenceStore();
-    SetAssertionRules("bogus;ignore:Dropped.cpp");
+    SetAssertionRules(kRules);
   }
   static constexpr std::optional<Assertion> kFirstAssertion = std::nullopt;
 };
@@ -36,11 +43,15 @@ TEST_F(AssertRulesReadRetryTest, AFailedReadIsMadeAgainWithoutThePreference) {
   EXPECT_EQ(VQTesting::OpenRootKeyCount(), 1u);
   EXPECT_EQ(VQTesting::LiveBlockCount(), LiveAtStart());
 
-  // Read now, its skipped rule named now, once.
+  // Read now, its skipped rules named now, once; a byte that is no UTF-8 as U+FFFD.
+  std::vector<std::string> skipped{
+      "IOCommon: assertion rule 1 \"bogus\" skipped: unknown action \"bogus\" "
+      "(ignore, report, once, banner or break)\n"};
+#if !defined(_WIN32)
+  skipped.push_back("IOCommon: assertion rule 3 \"ignore:\xef\xbf\xbd.cpp\" skipped: not UTF-8\n");
+#endif
   const Output read = Raise("x", "C:\\src\\Dropped.cpp", 1);
-  EXPECT_EQ(read.pieces, std::vector<std::string>{
-                             "IOCommon: assertion rule 1 \"bogus\" skipped: unknown action \"bogus\" "
-                             "(ignore, report, once, banner or break)\n"});
+  EXPECT_EQ(read.pieces, skipped);
   EXPECT_TRUE(read.breaks.empty());
   KeepBlocks(VQTesting::LiveBlockCount() - LiveAtStart());  // the rules, kept for the process
   EXPECT_EQ(Raise("x", "C:\\src\\Other.cpp", 2).pieces, Banner("x", "C:\\src\\Other.cpp", 2));

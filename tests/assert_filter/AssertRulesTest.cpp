@@ -109,7 +109,8 @@ void ExpectSeen(const Case& c) {
       EXPECT_EQ(output.breaks[0].line, static_cast<unsigned int>(c.line));
       EXPECT_EQ(output.breaks[0].expression,
                 expression != nullptr ? std::optional<std::string>(expression) : std::nullopt);
-      EXPECT_EQ(output.pieces, std::vector<std::string>{DBBreakLine(c.path, static_cast<unsigned int>(c.line), shown)});
+      EXPECT_EQ(output.pieces, std::vector<std::string>{DBBreakLine(
+                                   c.path, static_cast<unsigned int>(c.line), shown)});
       break;
   }
 }

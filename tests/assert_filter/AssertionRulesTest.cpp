@@ -37,7 +37,9 @@ TEST(AssertionRulesTest, ValuesReadAsRulesInNormalFormOrAsSkippedRules) {
       {"", {}, {}},
       {" ;\n\r\n ;\t; \v\f", {}, {}},
       {"ignore", {"ignore:*:*:*"}, {}},
-      {"ignore:;ignore:::;ignore:*:*:*;ignore:*:*:", {"ignore:*:*:*", "ignore:*:*:*", "ignore:*:*:*", "ignore:*:*:*"}, {}},
+      {"ignore:;ignore:::;ignore:*:*:*;ignore:*:*:",
+       {"ignore:*:*:*", "ignore:*:*:*", "ignore:*:*:*", "ignore:*:*:*"},
+       {}},
       {"report:BmFoo.cpp", {"report:BmFoo.cpp:*:*"}, {}},
       {" once : A*.cpp : -5 : a::b != nullptr ", {"once:A*.cpp:-5:a::b != nullptr"}, {}},
       {"\tbanner\v:\f7.cpp\t:7", {"banner:7.cpp:7:*"}, {}},
@@ -135,7 +137,8 @@ TEST(AssertionRulesTest, FilePatternsMatchWholeCharacters) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(OAH::FileNameMatches(c.pattern, c.name), c.matches) << c.pattern << " / " << c.name;
-    EXPECT_EQ(OAH::IsWildcardFree(c.pattern), std::string(c.pattern).find_first_of("*?") == std::string::npos);
+    EXPECT_EQ(OAH::IsWildcardFree(c.pattern),
+              std::string(c.pattern).find_first_of("*?") == std::string::npos);
   }
 }
 

@@ -126,7 +126,9 @@ void BM_Reported_Module(benchmark::State& state) { Run(state, gModuleHandler, kR
 void BM_Reported_Reference(benchmark::State& state) {
   Run(state, &ReferenceHandler, kReportedExpression);
 }
-void BM_Ignored_Module_TenRules(benchmark::State& state) { Run(state, gTenRulesHandler, kExpression); }
+void BM_Ignored_Module_TenRules(benchmark::State& state) {
+  Run(state, gTenRulesHandler, kExpression);
+}
 void BM_Once_Module_Repeat(benchmark::State& state) { Run(state, gOnceHandler, kExpression); }
 void BM_Ignored_Module_Threads(benchmark::State& state) { Run(state, gModuleHandler, kExpression); }
 void BM_Ignored_Reference_Threads(benchmark::State& state) {

@@ -87,7 +87,9 @@ std::string Why(const std::string& rule, const std::vector<std::string>& fields)
   const std::size_t lead = line.find_first_not_of('0', digits);
   const std::string significant = lead == std::string::npos ? "0" : line.substr(lead);
   const long long value = significant.size() > 11 ? (1LL << 40) : std::stoll(significant);
-  if (value > (digits ? 2147483648LL : 2147483647LL)) return "line \"" + line + "\" is out of range";
+  if (value > (digits ? 2147483648LL : 2147483647LL)) {
+    return "line \"" + line + "\" is out of range";
+  }
   return std::string();
 }
 
@@ -180,7 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const OAH::AssertionRule& rule : list.rules) {
     const OAH::RuleList again = OAH::ParseAssertionRules(OAH::NormalForm(rule));
     FUZZ_CHECK(again.skipped.empty() && again.rules.size() == 1);
-    const ModelRule expected{OAH::ActionName(rule.action), rule.file, rule.line, rule.expression, 1};
+    const ModelRule expected{OAH::ActionName(rule.action), rule.file, rule.line,
+                             rule.expression, 1};
     CheckRule(again.rules[0], expected);
 
     const bool matches = OAH::FileNameMatches(rule.file, fileName);

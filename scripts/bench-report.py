@@ -220,7 +220,16 @@ class Goals:
 # ---- Sections ---------------------------------------------------------------------------------
 
 SINGLE = ["BM_Ignored_Module", "BM_Ignored_Reference", "BM_Ignored_Limit",
-          "BM_Reported_Module", "BM_Reported_Reference"]
+          "BM_Reported_Module", "BM_Reported_Reference",
+          "BM_Ignored_Module_TenRules", "BM_Once_Module_Repeat"]
+# Each timed call with its bench_instructions case.
+INSTRUCTIONS_OF = {"BM_Ignored_Module": "ignored-module", "BM_Ignored_Reference": "ignored-reference",
+                   "BM_Ignored_Limit": "ignored-limit", "BM_Ignored_Module_TenRules": "ignored-ten-rules",
+                   "BM_Once_Module_Repeat": "once-repeat"}
+# The assertion rules' goals: (goal, benchmark, target), each against the ignored call
+# without rules of the same run.
+RULE_GOALS = [("ignored call with ten rules that match nothing / without rules", "BM_Ignored_Module_TenRules", 1.3),
+              ("repeat dropped by once / ignored call", "BM_Once_Module_Repeat", 1.5)]
 
 
 def assert_filter_section(af, processes, instructions, lines, plot_dir, timed):
@@ -229,15 +238,13 @@ def assert_filter_section(af, processes, instructions, lines, plot_dir, timed):
     times = {n: af.stat(n, real_ns) for n in SINGLE}
     allocs = {n: af.stat(n, counter("allocs_per_call")) for n in SINGLE}
     inst = (instructions or {}).get("cases", {})
-    inst_of = {"BM_Ignored_Module": "ignored-module", "BM_Ignored_Reference": "ignored-reference",
-               "BM_Ignored_Limit": "ignored-limit"}
     rows = []
     for n in SINGLE:
         t = times[n]
         if t is None:
             continue
         timed.append((n, t))
-        case = inst.get(inst_of.get(n, ""), {})
+        case = inst.get(INSTRUCTIONS_OF.get(n, ""), {})
         rows.append([n, cell(t), f"{fmt_num(t.min)} – {fmt_num(t.max)}",
                      fmt_num(allocs[n].median, 2) if allocs[n] else "-",
                      fmt_num(case["per_call"], 0) if case else "-"])
@@ -248,6 +255,7 @@ def assert_filter_section(af, processes, instructions, lines, plot_dir, timed):
     rm, rr = times["BM_Reported_Module"], times["BM_Reported_Reference"]
     ratios = [("ignored: module / reference", ratio(m, r)), ("ignored: module / limit", ratio(m, l)),
               ("reported: module / reference", ratio(rm, rr))]
+    ratios += [(f"{goal} (module)", ratio(times[name], m)) for goal, name, _ in RULE_GOALS]
     table(lines, ["ratio", "this run"], [[name, cell_ratio(value)] for name, value in ratios])
 
     with open(os.path.join(plot_dir, "calls.dat"), "w", encoding="utf-8") as f:
@@ -437,6 +445,9 @@ def add_goals(af, ct, instructions, goals):
     module_inst = (instructions or {}).get("cases", {}).get("ignored-module")
     goals.add("ignored call: instructions per call", Stat([module_inst["per_call"]]) if module_inst else None,
               700, note="callgrind (bench_instructions)", kind="instructions")
+    for goal, name, target in RULE_GOALS:
+        goals.add(f"assertion rules: {goal}", ratio(time[name], time["BM_Ignored_Module"]), target,
+                  note="bench_assert_filter", kind=f"rules {name}")
 
     throughput = {}
     for name in af.names():
@@ -542,6 +553,11 @@ def bound_of(goal, instructions, builds, layout, ct, off, run):
         return text, "bench_layout" + (", " + callgrind if module else "")
     if kind == "instructions" and module:
         return f"instructions per call by group: {split_of(module)}", callgrind
+    if kind.startswith("rules ") and module:
+        rules = cases.get(INSTRUCTIONS_OF.get(kind.split(" ", 1)[1], ""))
+        if rules:
+            return (f"instructions per call: {fmt_num(rules['per_call'], 0)} ({split_of(rules, 4)}) against "
+                    f"the ignored call's {fmt_num(module['per_call'], 0)} ({split_of(module, 4)})", callgrind)
     if kind in ("hit", "miss"):
         ours, boost = cases.get(f"{kind}-100k"), cases.get(f"{kind}-boost-100k")
         what = "hit" if kind == "hit" else "miss"
@@ -615,7 +631,10 @@ def bounds_section(goals, instructions, builds, layout, ct, off, run, lines):
 
 
 INSTRUCTION_CASES = [("ignored-module", "ignored call, module"), ("ignored-reference", "ignored call, reference"),
-                     ("ignored-limit", "ignored call, limit"), ("hit", "HashSet lookup that hits, 1,000 keys"),
+                     ("ignored-limit", "ignored call, limit"),
+                     ("ignored-ten-rules", "ignored call, module, ten assertion rules that match nothing"),
+                     ("once-repeat", "repeated assertion dropped by once, module"),
+                     ("hit", "HashSet lookup that hits, 1,000 keys"),
                      ("miss", "HashSet lookup that misses, 1,000 keys"),
                      ("hit-boost", "boost::unordered_flat_set lookup that hits, 1,000 keys (hash inlined)"),
                      ("miss-boost", "boost::unordered_flat_set lookup that misses, 1,000 keys (hash inlined)")]

@@ -11,6 +11,14 @@
 //   *_Limit       the least work that decides the case: the expression and the last
 //                 component compared in place, nothing allocated.
 //
+// With assertion rules, each through a copy of the module that read them (ModuleCopy.hpp),
+// beside BM_Ignored_Module in the same run:
+//   BM_Ignored_Module_TenRules  the ignored case under ten rules that match nothing
+//                               (ignore:NoSuchFile0.cpp ... ignore:NoSuchFile9.cpp), so
+//                               the ignore list, the built-in first rule, decides
+//   BM_Once_Module_Repeat       the same assertion again and again under `once`, after
+//                               its first report: every call a dropped repeat
+//
 // All three are called through a function pointer the compiler cannot see through, so
 // none is inlined into the loop. Debug output goes to VQRoot's discarding sink and the
 // reference's banner to one of our own, so the terminal never takes part. The preference
@@ -32,6 +40,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AssertFilterCases.hpp"
+#include "ModuleCopy.hpp"
 #include "TD_RootTesting.hpp"
 #include "VQRootTesting.hpp"
 #include "assert_filter/OverrideODAAssertHandler.hpp"
@@ -66,6 +75,8 @@ using namespace AssertFilterCases;  // NOLINT: the case and the handlers it is m
 // ---- Harness ---------------------------------------------------------------------------------
 
 OdAssertFuncPtr gModuleHandler = nullptr;
+OdAssertFuncPtr gTenRulesHandler = nullptr;
+OdAssertFuncPtr gOnceHandler = nullptr;
 
 void Call(OdAssertFuncPtr handler, const char* expression) {
   benchmark::DoNotOptimize(handler);
@@ -115,6 +126,10 @@ void BM_Reported_Module(benchmark::State& state) { Run(state, gModuleHandler, kR
 void BM_Reported_Reference(benchmark::State& state) {
   Run(state, &ReferenceHandler, kReportedExpression);
 }
+void BM_Ignored_Module_TenRules(benchmark::State& state) {
+  Run(state, gTenRulesHandler, kExpression);
+}
+void BM_Once_Module_Repeat(benchmark::State& state) { Run(state, gOnceHandler, kExpression); }
 void BM_Ignored_Module_Threads(benchmark::State& state) { Run(state, gModuleHandler, kExpression); }
 void BM_Ignored_Reference_Threads(benchmark::State& state) {
   Run(state, &ReferenceHandler, kExpression);
@@ -125,6 +140,8 @@ BENCHMARK(BM_Ignored_Reference);
 BENCHMARK(BM_Ignored_Limit);
 BENCHMARK(BM_Reported_Module);
 BENCHMARK(BM_Reported_Reference);
+BENCHMARK(BM_Ignored_Module_TenRules);
+BENCHMARK(BM_Once_Module_Repeat);
 BENCHMARK(BM_Ignored_Module_Threads)->Apply(ThreadCounts)->UseRealTime();
 BENCHMARK(BM_Ignored_Reference_Threads)->Apply(ThreadCounts)->UseRealTime();
 
@@ -133,6 +150,9 @@ BENCHMARK(BM_Ignored_Reference_Threads)->Apply(ThreadCounts)->UseRealTime();
 int main(int argc, char** argv) {
   VQTesting::UseMissingPreferenceStore();
   VQTesting::DiscardDebugOutput(true);
+  // The linked module measures the handler without rules, whatever the caller's
+  // environment holds.
+  ::unsetenv(OAH::kAssertionRulesVariable);
   OAH::OverrideODAAssertHandler({});
   gModuleHandler = ODATesting::InstalledAssertFunc();
   if (gModuleHandler == nullptr) {
@@ -141,6 +161,12 @@ int main(int argc, char** argv) {
   }
   // The first call reads the preference; the runs measure the calls after it.
   Call(gModuleHandler, kExpression);
+  // The first call of a copy reads its rules; under `once` it is the first report, and
+  // the runs measure the repeats.
+  gTenRulesHandler = LoadHandlerWithRules(kTenRules, kExpression, kPath, kLine);
+  gOnceHandler = LoadHandlerWithRules("once", kExpression, kPath, kLine);
+  if (gTenRulesHandler == nullptr || gOnceHandler == nullptr) return 1;
+  OAH::OverrideODAAssertHandler({});
   static_cast<void>(ReferenceIgnoreList());
 
   benchmark::Initialize(&argc, argv);

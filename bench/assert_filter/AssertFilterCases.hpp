@@ -25,6 +25,13 @@ constexpr char kPath[] =
 static_assert(sizeof kPath - 1 == 70, "the path of a typical ODA build is 70 characters");
 constexpr int kLine = 1234;
 
+// Ten assertion rules that match nothing of the case: the ignore list, their built-in
+// first rule, decides as without them.
+constexpr char kTenRules[] =
+    "ignore:NoSuchFile0.cpp;ignore:NoSuchFile1.cpp;ignore:NoSuchFile2.cpp;ignore:NoSuchFile3.cpp;"
+    "ignore:NoSuchFile4.cpp;ignore:NoSuchFile5.cpp;ignore:NoSuchFile6.cpp;ignore:NoSuchFile7.cpp;"
+    "ignore:NoSuchFile8.cpp;ignore:NoSuchFile9.cpp";
+
 // ---- Reference: the standard library alone ------------------------------------------------
 
 // The same hash as VQ::UniString::GenerateHashValue (XXH3, folded to 32 bits) and an

@@ -8,6 +8,10 @@
 //                      ignored case of bench_assert_filter
 //   ignored-reference  the standard-library filter of bench_assert_filter on the same case
 //   ignored-limit      the least work that decides that case
+//   ignored-ten-rules  the module's handler on that case with the ten assertion rules of
+//                      bench_assert_filter that match nothing
+//   once-repeat        the module's handler on that case under the rule `once`, after its
+//                      first report (made by the warm-up call)
 //   hit, miss          VQ::HashSet<VQ::UniString>::FindEntry on a set of 1,000 keys of
 //                      bench_containers, probed with its keys shuffled or with keys not there
 //   hit-boost, miss-boost
@@ -36,6 +40,7 @@
 #include "AssertFilterCases.hpp"
 #include "TD_RootTesting.hpp"
 #include "VQRootTesting.hpp"
+#include "assert_filter/AssertionRules.hpp"
 #include "assert_filter/OverrideODAAssertHandler.hpp"
 #include "common/BenchKeys.hpp"
 #include "common/FairHash.hpp"
@@ -150,7 +155,8 @@ int main(int argc, char** argv) {
   std::size_t expected = 0;
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::printf("usage: bench_instructions CASE CALLS\n"
-                "CASE: ignored-module, ignored-reference, ignored-limit, or a lookup:\n"
+                "CASE: ignored-module, ignored-reference, ignored-limit, ignored-ten-rules,\n"
+                "  once-repeat, or a lookup:\n"
                 "  hit, miss, hit-boost, miss-boost, and each with -100k\n"
                 "or a build of CALLS keys: build, build-boost\n");
     return 0;
@@ -204,7 +210,14 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (which == "ignored-module") {
+  if (which == "ignored-module" || which == "ignored-ten-rules" || which == "once-repeat") {
+    // Read at the handler's first call, the warm-up.
+    if (which == "ignored-module") {
+      ::unsetenv(OAH::kAssertionRulesVariable);
+    } else {
+      ::setenv(OAH::kAssertionRulesVariable,
+               which == "once-repeat" ? "once" : AssertFilterCases::kTenRules, 1);
+    }
     OAH::OverrideODAAssertHandler({});
     work.handler = ODATesting::InstalledAssertFunc();
     if (work.handler == nullptr) {

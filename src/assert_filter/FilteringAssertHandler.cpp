@@ -1,6 +1,7 @@
 #include "assert_filter/FilteringAssertHandler.hpp"
 
 #include "assert_filter/AssertionBanner.hpp"
+#include "assert_filter/AssertionRuleSet.hpp"
 #include "assert_filter/BoolPreference.hpp"
 #include "assert_filter/IgnoreList.hpp"
 #include "host/InputOutput.hpp"
@@ -19,10 +20,7 @@ bool ReadShowFlag() {
 
 bool IsIgnored(const IO::Location& location, IO::Name& name, const char* expression) {
   static_cast<void>(location.GetLastLocalName(&name));
-  const VQ::UniString fileName(name.text, 0, 0xFFFFFFFFu);
-  const VQ::UniString expressionText(expression, VQ_CHARCODE_SYSTEM);
-  const VQ::UniString key(expressionText + fileName);
-  return IgnoreList.FindEntry(key) != nullptr;
+  return IsOnIgnoreList(name, expression);
 }
 
 }  // namespace
@@ -31,6 +29,13 @@ void FilteringAssertHandler(const char* expression, const char* sourcePath, int 
   // A function-local static: one thread initialises it while first callers wait, and an
   // exception leaves it uninitialised for the next caller.
   static const bool showFlag = ReadShowFlag();
+  // Read after the show flag and on its own, so that a failed read is tried again at the
+  // next call without the preference being read again.
+  static AssertionRuleSet rules = AssertionRuleSet::Read();
+  if (!rules.Empty()) {
+    rules.Apply(showFlag, expression, sourcePath, line);
+    return;
+  }
 
   IO::Name name;
   const IO::Location location(sourcePath);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "containers/HashSet.hpp"
+#include "host/InputOutput.hpp"
 #include "host/VQRoot.hpp"
 
 namespace OAH {
@@ -14,5 +15,14 @@ inline constexpr const char kIgnoredExpression[] = "idx < localIds.size()";
 // Built when the module loads (the module's one dynamic initialiser), never changed,
 // destroyed when it unloads; so lookups need no lock.
 extern VQ::HashSet<VQ::UniString> IgnoreList;
+
+// Whether the assertion's key, its expression followed directly by the text of the
+// source path's last name, is on the list. The key and its parts are gone on return.
+inline bool IsOnIgnoreList(const IO::Name& lastName, const char* expression) {
+  const VQ::UniString fileName(lastName.text, 0, 0xFFFFFFFF);
+  const VQ::UniString expressionText(expression, VQ_CHARCODE_SYSTEM);
+  const VQ::UniString key(expressionText + fileName);
+  return IgnoreList.FindEntry(key) != nullptr;
+}
 
 }  // namespace OAH

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#  include <windows.h>
+#endif
+
 #include "TD_RootTesting.hpp"
 #include "VQRootTesting.hpp"
 #include "assert_filter/OverrideODAAssertHandler.hpp"
@@ -136,15 +140,50 @@ struct Assertion {
   int line;
 };
 
+// Sets IOCOMMON_ODA_ASSERTS to UTF-8 `rules` for this process, as the module reads it (on
+// Windows as UTF-16); std::nullopt unsets it. The module reads it once, at its handler's
+// first call.
+inline void SetAssertionRules(const std::optional<std::string>& rules) {
+#if defined(_WIN32)
+  if (!rules) {
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"IOCOMMON_ODA_ASSERTS", nullptr));
+    return;
+  }
+  const int units = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, rules->c_str(), -1, nullptr, 0);
+  ASSERT_GT(units, 0);
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, rules->c_str(), -1, &wide[0], units);
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"IOCOMMON_ODA_ASSERTS", wide.c_str()));
+#else
+  if (!rules) {
+    ASSERT_EQ(::unsetenv("IOCOMMON_ODA_ASSERTS"), 0);
+  } else {
+    ASSERT_EQ(::setenv("IOCOMMON_ODA_ASSERTS", rules->c_str(), 1), 0);
+  }
+#endif
+}
+
+// UTF-8 text in the system's narrow encoding (character code 0), the form the ODA runtime
+// passes its texts in: itself on Linux, the ANSI code page on Windows ('?' for what it lacks).
+inline std::string SystemText(const std::string& utf8) {
+  const VQ::UniString text(utf8.c_str(), VQ_CHARCODE_UTF8);
+  const VQ::UniString::CStr narrow =
+      text.ToCStr(0, 0xFFFFFFFFu, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
+  return narrow.text;
+}
+
 // The fixture of the handler's test programs. The show flag is read once per process, so
-// each program is about one preference store, described by `Store`:
-//   static void Use();    sets up the store the process's first assertion will read
+// each program is about one preference store (and one set of assertion rules, also read
+// once), described by `Store`:
+//   static void Use();    sets up the store (and the rules) the process's first assertion
+//                         will read
 //   static constexpr std::optional<Assertion> kFirstAssertion;
 //                         made by the fixture before any test, when the program's tests
 //                         look at what it did (TheFirstCall()); std::nullopt when the
 //                         test makes the first assertion itself
-// Every test starts with the handler installed and ends with no block left behind; where
-// the fixture made the first assertion, the store was opened by it alone.
+// Every test starts with the handler installed and ends with no block left behind but those
+// it keeps (KeepBlocks); where the fixture made the first assertion, the store was opened
+// by it alone.
 template <class Store>
 class HandlerTest : public ::testing::Test {
 protected:
@@ -173,11 +212,14 @@ protected:
       // The flag is read once per process, whatever the tests did afterwards.
       EXPECT_EQ(VQTesting::OpenRootKeyCount(), 1u);
     }
-    EXPECT_EQ(VQTesting::LiveBlockCount(), live_);
+    EXPECT_EQ(VQTesting::LiveBlockCount(), live_ + kept_);
   }
 
   // The blocks alive when the test started, for checks on the way.
   std::size_t LiveAtStart() const { return live_; }
+
+  // Blocks the test leaves alive on purpose, such as what a `once` rule remembers.
+  void KeepBlocks(std::size_t blocks) { kept_ += blocks; }
 
 private:
   // Once per process, with the preference counters reset just before, so that they count
@@ -193,6 +235,7 @@ private:
   }
 
   std::size_t live_ = 0;
+  std::size_t kept_ = 0;
 };
 
 }  // namespace AssertTests

@@ -91,6 +91,35 @@ class PageTest(unittest.TestCase):
         self.assertEqual(goals["ignored call: instructions per call"]["verdict"], "met")
         self.assertIn("| ignored call, module | 650 | 600 | 50 |", page)
 
+    def test_the_assertion_rules_goals_are_against_the_ignored_call(self):
+        folder = scratch()
+        # Ten rules: 1.3 times the ignored call exactly, met at its bound; the repeat under
+        # once: 1.6 times, above its 1.5.
+        write_run(folder, assert_filter=(
+            repetitions("BM_Ignored_Module", [100.0] * 3, allocs_per_call=1.0) +
+            repetitions("BM_Ignored_Module_TenRules", [130.0] * 3, allocs_per_call=1.0) +
+            repetitions("BM_Once_Module_Repeat", [160.0] * 3, allocs_per_call=0.0)),
+                  instructions={"calls": 10, "groups": ["location", "other"], "cases": {
+                      "ignored-module": {"per_call": 1300.0, "groups": {"location": 1000.0, "other": 300.0},
+                                         "functions": []},
+                      "ignored-ten-rules": {"per_call": 1600.0, "groups": {"location": 1000.0, "other": 600.0},
+                                            "functions": []},
+                      "once-repeat": {"per_call": 1100.0, "groups": {"location": 1000.0, "other": 100.0},
+                                      "functions": []}}})
+        goals, _, page = report(folder)
+        ten = goals["assertion rules: ignored call with ten rules that match nothing / without rules"]
+        self.assertEqual(ten["verdict"], "met")
+        self.assertAlmostEqual(ten["value"], 1.3)
+        once = goals["assertion rules: repeat dropped by once / ignored call"]
+        self.assertEqual(once["verdict"], "missed")
+        self.assertAlmostEqual(once["value"], 1.6)
+        self.assertIn("| ignored call with ten rules that match nothing / without rules (module) | 1.30 ±0.0 % |", page)
+        self.assertIn("| BM_Once_Module_Repeat | 160 ±0.0 % | 160 – 160 | 0.00 | 1,100 |", page)
+        self.assertIn("| repeated assertion dropped by once, module | 1,100 | 1,000 | 100 |", page)
+        bound = bounds_rows(page)["assertion rules: repeat dropped by once / ignored call"]
+        self.assertIn("instructions per call: 1,100 (location 1,000, other 100) against the ignored call's 1,300", bound)
+        self.assertNotIn("assertion rules: ignored call with ten rules", bounds_rows(page))
+
     def test_a_spread_above_five_percent_marks_the_run_noisy(self):
         folder = scratch()
         write_run(folder, containers=(

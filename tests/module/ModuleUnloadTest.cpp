@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -189,9 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UnloadCase>& param) { return std::string(param.param.name); });
 
 // Each load builds the ignore list and each unload destroys it; a handler call in
-// between initialises the show flag, whose record is gone by then too.
-TEST(ModuleLoadUnloadTest, GivesBackEveryBlock) {
+// between initialises the show flag, whose record is gone by then too. With assertion
+// rules, each load reads them anew, and its unload destroys them and what `once`
+// remembered.
+void ExpectEveryBlockBack(const std::optional<std::string>& rules) {
   odSetAssertFunc(nullptr);
+  AssertTests::SetAssertionRules(rules);
   const std::size_t live = VQTesting::LiveBlockCount();
   VQTesting::StartMemoryRecording();
   for (int round = 0; round < 3; ++round) {
@@ -201,11 +205,16 @@ TEST(ModuleLoadUnloadTest, GivesBackEveryBlock) {
     const AssertTests::Output output =
         AssertTests::Raise(AssertTests::kListedExpression, AssertTests::kListedPath, 12);
     EXPECT_TRUE(output.Empty()) << "round " << round;
+    if (rules) {
+      EXPECT_EQ(AssertTests::Raise("x", "C:\\ODA\\Repeat.cpp", 1).pieces.size(), 8u) << "round " << round;
+      EXPECT_TRUE(AssertTests::Raise("x", "C:\\ODA\\Repeat.cpp", 1).Empty()) << "round " << round;
+    }
     module.Unload();
     ASSERT_FALSE(ModuleIsLoaded()) << "round " << round;
   }
   const std::vector<VQTesting::MemoryEvent> events = VQTesting::StopMemoryRecording();
   odSetAssertFunc(nullptr);
+  AssertTests::SetAssertionRules(std::nullopt);
 
   std::map<const void*, int> outstanding;
   std::size_t allocations = 0;
@@ -221,6 +230,12 @@ TEST(ModuleLoadUnloadTest, GivesBackEveryBlock) {
   EXPECT_GE(allocations, 3u) << "no load built its ignore list";
   EXPECT_TRUE(outstanding.empty()) << outstanding.size() << " blocks never freed";
   EXPECT_EQ(VQTesting::LiveBlockCount(), live);
+}
+
+TEST(ModuleLoadUnloadTest, GivesBackEveryBlock) { ExpectEveryBlockBack(std::nullopt); }
+
+TEST(ModuleLoadUnloadTest, GivesBackEveryBlockOfItsAssertionRules) {
+  ExpectEveryBlockBack("ignore:Other.cpp;once:Repeat.cpp");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Tells whether and how the host's debug output was used while the probe lived: a
 // banner (DBPrintf pieces) or a debug break. That is how the driver tells reported
-// assertions from ignored ones. The output still reaches standard error.
+// assertions from ignored ones; the module's own lines about skipped assertion rules
+// (they start with "IOCommon: ") are no report. The output still reaches standard error.
 #pragma once
 
 namespace Driver {

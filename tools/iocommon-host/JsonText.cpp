@@ -130,4 +130,14 @@ JsonObject& JsonObject::Add(std::string_view key, const std::vector<std::string>
   return AddRaw(key, array);
 }
 
+JsonObject& JsonObject::Add(std::string_view key, const std::vector<JsonObject>& objects) {
+  std::string array = "[";
+  for (const JsonObject& object : objects) {
+    if (array.size() > 1) array += ',';
+    array += object.Text();
+  }
+  array += ']';
+  return AddRaw(key, array);
+}
+
 }  // namespace Driver

@@ -33,6 +33,7 @@ public:
   JsonObject& AddNull(std::string_view key);
   JsonObject& Add(std::string_view key, const JsonObject& object);
   JsonObject& Add(std::string_view key, const std::vector<std::string>& texts);
+  JsonObject& Add(std::string_view key, const std::vector<JsonObject>& objects);
 
   // The object's text, without a line end.
   std::string Text() const { return "{" + members_ + "}"; }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "StandardOutput.hpp"
 #include "TD_RootTesting.hpp"
 #include "VersionFileReport.hpp"
+#include "assert_filter/AssertionRules.hpp"
+#include "assert_filter/AssertionRulesVariable.hpp"
 #include "host/TD_Root.hpp"
 #include "host/VQRoot.hpp"
 
@@ -44,6 +47,7 @@ const char kUsage[] =
     "  replay [FILE|-]               raise one assertion per line \"EXPRESSION<TAB>PATH<TAB>LINE\";\n"
     "                                at the end print \"N raised, N ignored, N reported\"\n"
     "  bugreport [LOCATION]          run the bug-report set-up and print the reporter's settings\n"
+    "  rules [TEXT]                  print the assertion rules TEXT (or IOCOMMON_ODA_ASSERTS) gives\n"
     "  stamps [MODULE]               print the module file's build stamps\n"
     "options:\n"
     "  -m, --module=PATH   the module to load (default: the one beside the driver)\n"
@@ -56,6 +60,15 @@ struct UsageError : std::runtime_error {
   explicit UsageError(const std::string& text, std::string whose = std::string())
       : std::runtime_error(text), command(std::move(whose)) {}
   std::string command;  // whose help to point at; empty for the driver's own
+};
+
+// What a command prints on standard output, and what went wrong after all, each one line
+// on standard error after it, which makes the exit status 1 (a bad line of a replay,
+// after the summary of the lines before it; a rule that cannot be read).
+struct CommandResult {
+  CommandResult(std::string text) : output(std::move(text)) {}  // NOLINT: implicit by design
+  std::string output;
+  std::vector<std::string> failures;
 };
 
 struct Invocation {
@@ -96,7 +109,7 @@ const char* Outcome(Driver::DebugOutputSeen seen) {
   return seen == Driver::DebugOutputSeen::Nothing ? "ignored" : "reported";
 }
 
-std::string RunAssert(const Invocation& invocation) {
+CommandResult RunAssert(const Invocation& invocation) {
   const std::vector<std::string>& args = invocation.operands;
   if (args.size() != 3) throw UsageError("assert takes EXPRESSION PATH LINE", "assert");
   int line = 0;
@@ -124,99 +137,121 @@ std::string RunAssert(const Invocation& invocation) {
   return result.Text() + "\n";
 }
 
-struct Assertion {
-  std::string expression;
-  std::string path;
-  int line;
+// A line of a replay's input that cannot be raised, or input that cannot be read.
+struct InputError : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
-// A line longer than this is refused: an endless input (a device, a pipe that never
-// sends a line end) must end in an error, not in all the memory there is.
+// A line longer than this, without its line end, is refused: an endless input (a device,
+// a pipe that never sends a line end) must end in an error, not in all the memory there is.
 constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 
-// Reads one line without its line end into *text; false at the end of the input.
+std::string LinePlace(const std::string& name, unsigned long number) {
+  return name + ":" + std::to_string(number) + ": ";
+}
+
+// Reads one line without its line end (LF, CR LF, or a CR at the end of the input) into
+// *text; false at the end of the input.
 bool ReadLine(std::istream& in, std::string* text, const std::string& name,
               unsigned long number) {
   text->clear();
   std::streambuf* const buffer = in.rdbuf();
+  constexpr int kEnd = std::char_traits<char>::eof();
   for (;;) {
     const int next = buffer->sbumpc();
-    if (next == std::char_traits<char>::eof()) {
+    if (next == kEnd) {
       in.setstate(std::ios::eofbit);
       return !text->empty();
     }
     if (next == '\n') return true;
+    if (next == '\r') {
+      const int after = buffer->sgetc();
+      if (after == kEnd || after == '\n') continue;  // the line end, or the end of the input
+    }
+    // A NUL would cut the text there, and another assertion would be raised.
+    if (next == '\0') throw InputError(LinePlace(name, number) + "NUL byte in line");
     if (text->size() == kMaxLineBytes) {
-      throw std::runtime_error(name + ":" + std::to_string(number) + ": line longer than " +
-                               std::to_string(kMaxLineBytes) + " bytes");
+      throw InputError(LinePlace(name, number) + "line longer than " +
+                       std::to_string(kMaxLineBytes) + " bytes");
     }
     text->push_back(static_cast<char>(next));
   }
 }
 
-std::vector<Assertion> ReadAssertions(std::istream& in, const std::string& name) {
-  std::vector<Assertion> assertions;
+struct ReplayCounts {
+  std::int64_t raised = 0;
+  std::int64_t reported = 0;
+};
+
+// Raises each line as it is read, so that only one line is held at a time, whatever the
+// input's length. The lines before a bad one stay raised and counted.
+void Replay(std::istream& in, const std::string& name, ReplayCounts* counts) {
   std::string text;
   for (unsigned long number = 1; ReadLine(in, &text, name, number); ++number) {
-    if (!text.empty() && text.back() == '\r') text.pop_back();
     if (text.empty()) continue;
     const std::size_t first = text.find('\t');
     const std::size_t second = first == std::string::npos ? first : text.find('\t', first + 1);
-    Assertion assertion{};
+    int line = 0;
     if (second == std::string::npos || text.find('\t', second + 1) != std::string::npos ||
-        !ParseLine(text.substr(second + 1), &assertion.line)) {
-      throw std::runtime_error(name + ":" + std::to_string(number) +
-                               ": expected EXPRESSION<TAB>PATH<TAB>LINE");
+        !ParseLine(text.substr(second + 1), &line)) {
+      throw InputError(LinePlace(name, number) + "expected EXPRESSION<TAB>PATH<TAB>LINE");
     }
-    assertion.expression = Driver::SystemText(text.substr(0, first));
-    assertion.path = Driver::SystemText(text.substr(first + 1, second - first - 1));
-    assertions.push_back(std::move(assertion));
+    const std::string expression = Driver::SystemText(text.substr(0, first));
+    const std::string path = Driver::SystemText(text.substr(first + 1, second - first - 1));
+    Driver::DebugOutputProbe probe;
+    OdAssert(expression.c_str(), path.c_str(), line);
+    ++counts->raised;
+    if (probe.Finish() != Driver::DebugOutputSeen::Nothing) ++counts->reported;
   }
-  if (in.bad()) throw std::runtime_error("cannot read " + name);
-  return assertions;
+  if (in.bad()) throw InputError("cannot read " + name);
 }
 
-std::string RunReplay(const Invocation& invocation) {
+CommandResult RunReplay(const Invocation& invocation) {
   const std::vector<std::string>& args = invocation.operands;
   if (args.size() > 1) throw UsageError("replay takes at most one FILE", "replay");
   const Driver::ModuleExports module = LoadCheckedModule(invocation);
-  std::vector<Assertion> assertions;
-  if (args.empty() || args[0] == "-") {
-    assertions = ReadAssertions(std::cin, "standard input");
-  } else {
+  const bool standardInput = args.empty() || args[0] == "-";
+  std::ifstream file;
+  if (!standardInput) {
     const std::filesystem::path path = std::filesystem::u8path(args[0]);
-    std::ifstream file(path, std::ios::binary);
+    file.open(path, std::ios::binary);
     if (!file) throw std::runtime_error("cannot open " + args[0] + ": " + std::strerror(errno));
     // A folder opens, and then reads as empty.
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored)) {
       throw std::runtime_error("cannot read " + args[0] + ": it is a folder");
     }
-    assertions = ReadAssertions(file, args[0]);
   }
 
-  // Every line is checked before the first assertion is raised: a bad file raises none.
   InstallFilteringHandler(module);
-  std::int64_t reported = 0;
-  for (const Assertion& assertion : assertions) {
-    Driver::DebugOutputProbe probe;
-    OdAssert(assertion.expression.c_str(), assertion.path.c_str(), assertion.line);
-    if (probe.Finish() != Driver::DebugOutputSeen::Nothing) ++reported;
+  ReplayCounts counts;
+  std::optional<std::string> error;
+  try {
+    if (standardInput) {
+      Replay(std::cin, "standard input", &counts);
+    } else {
+      Replay(file, args[0], &counts);
+    }
+  } catch (const InputError& failure) {
+    error = failure.what();
   }
-  const auto raised = static_cast<std::int64_t>(assertions.size());
-  if (invocation.json) {
-    return Driver::JsonObject()
-               .Add("raised", raised)
-               .Add("ignored", raised - reported)
-               .Add("reported", reported)
-               .Text() +
-           "\n";
-  }
-  return std::to_string(raised) + " raised, " + std::to_string(raised - reported) +
-         " ignored, " + std::to_string(reported) + " reported\n";
+  const std::int64_t ignored = counts.raised - counts.reported;
+  CommandResult result(
+      invocation.json
+          ? Driver::JsonObject()
+                    .Add("raised", counts.raised)
+                    .Add("ignored", ignored)
+                    .Add("reported", counts.reported)
+                    .Add("error", error)
+                    .Text() +
+                "\n"
+          : std::to_string(counts.raised) + " raised, " + std::to_string(ignored) + " ignored, " +
+                std::to_string(counts.reported) + " reported\n");
+  if (error) result.failures.push_back(*error);
+  return result;
 }
 
-std::string RunBugReport(const Invocation& invocation) {
+CommandResult RunBugReport(const Invocation& invocation) {
   const std::vector<std::string>& args = invocation.operands;
   if (args.size() > 1) throw UsageError("bugreport takes at most one LOCATION", "bugreport");
   const Driver::ModuleExports module = LoadCheckedModule(invocation);
@@ -244,7 +279,56 @@ std::string RunBugReport(const Invocation& invocation) {
          "report file location: " + settings.reportFileLocation.value_or("(not set)") + "\n";
 }
 
-std::string RunStamps(const Invocation& invocation) {
+Driver::JsonObject RuleObject(const OAH::AssertionRule& rule) {
+  Driver::JsonObject object;
+  object.Add("built_in", rule.number == 0);
+  if (rule.number == 0) {
+    object.AddNull("number");
+  } else {
+    object.Add("number", std::int64_t{rule.number});
+  }
+  object.Add("action", OAH::ActionName(rule.action)).Add("file", rule.file);
+  if (rule.line) {
+    object.Add("line", std::int64_t{*rule.line});
+  } else {
+    object.AddNull("line");
+  }
+  return object.Add("expression", rule.expression);
+}
+
+// Parsed by the module's own code, compiled into the driver as well.
+CommandResult RunRules(const Invocation& invocation) {
+  const std::vector<std::string>& args = invocation.operands;
+  if (args.size() > 1) throw UsageError("rules takes at most one TEXT", "rules");
+  const OAH::RuleList list =
+      OAH::ParseAssertionRules(args.empty() ? OAH::ReadAssertionRulesVariable() : args[0]);
+  std::vector<OAH::AssertionRule> rules{OAH::BuiltInRule()};
+  rules.insert(rules.end(), list.rules.begin(), list.rules.end());
+
+  std::string output;
+  if (invocation.json) {
+    std::vector<Driver::JsonObject> ruleObjects;
+    for (const OAH::AssertionRule& rule : rules) ruleObjects.push_back(RuleObject(rule));
+    std::vector<Driver::JsonObject> skippedObjects;
+    for (const OAH::SkippedRule& skipped : list.skipped) {
+      skippedObjects.push_back(Driver::JsonObject()
+                                   .Add("number", std::int64_t{skipped.number})
+                                   .Add("text", skipped.text)
+                                   .Add("reason", skipped.reason));
+    }
+    output = Driver::JsonObject().Add("rules", ruleObjects).Add("skipped", skippedObjects).Text() +
+             "\n";
+  } else {
+    for (const OAH::AssertionRule& rule : rules) output += OAH::NormalForm(rule) + "\n";
+  }
+  CommandResult result(output);
+  for (const OAH::SkippedRule& skipped : list.skipped) {
+    result.failures.push_back(OAH::SkippedRuleMessage(skipped));
+  }
+  return result;
+}
+
+CommandResult RunStamps(const Invocation& invocation) {
   const std::vector<std::string>& args = invocation.operands;
   if (args.size() > 1) throw UsageError("stamps takes at most one MODULE", "stamps");
   const std::string path = args.empty() ? ModulePath(invocation) : args[0];
@@ -265,7 +349,7 @@ std::string RunStamps(const Invocation& invocation) {
 
 struct Command {
   const char* name;
-  std::string (*run)(const Invocation&);
+  CommandResult (*run)(const Invocation&);
   const char* help;  // printed by COMMAND --help
 };
 
@@ -277,15 +361,23 @@ const Command kCommands[] = {
      "empty, or holds with --json whether the assertion was ignored or reported.\n"},
     {"replay", RunReplay,
      "usage: iocommon-host [OPTIONS] replay [--json] [FILE|-]\n"
-     "Reads one assertion per line \"EXPRESSION<TAB>PATH<TAB>LINE\" from FILE (standard input\n"
-     "for - or none; blank lines are skipped; at most 1048576 bytes a line), checks every\n"
-     "line, then installs the module's handler, raises them in order and prints\n"
-     "\"N raised, N ignored, N reported\".\n"},
+     "Installs the module's handler, then reads one assertion per line\n"
+     "\"EXPRESSION<TAB>PATH<TAB>LINE\" from FILE (standard input for - or none; blank lines\n"
+     "are skipped; at most 1048576 bytes a line, its line end aside; no NUL byte) and raises\n"
+     "each as it is read. Prints \"N raised, N ignored, N reported\" at the end, or at the\n"
+     "first bad line, which standard error names (exit status 1).\n"},
     {"bugreport", RunBugReport,
      "usage: iocommon-host [OPTIONS] bugreport [--json] [LOCATION]\n"
      "Runs the module's bug-report set-up with LOCATION (empty when left out) and prints\n"
      "the three settings the bug reporter got, \"(not set)\" for one not made. Standard\n"
      "error names the product version file looked for and whether it was found and read.\n"},
+    {"rules", RunRules,
+     "usage: iocommon-host [OPTIONS] rules [--json] [TEXT]\n"
+     "Prints the assertion rules that TEXT gives (without TEXT, the variable\n"
+     "IOCOMMON_ODA_ASSERTS, read as the module reads it), one a line as\n"
+     "ACTION:FILE:LINE:EXPRESSION with * for any, the built-in rule first. Each rule that\n"
+     "cannot be read is named on standard error with the reason; then the exit status is 1.\n"
+     "Loads no module.\n"},
     {"stamps", RunStamps,
      "usage: iocommon-host [OPTIONS] stamps [--json] [MODULE]\n"
      "Prints the build stamps of MODULE (default: the module --module names, or the one\n"
@@ -328,7 +420,7 @@ std::size_t ParseOptions(std::vector<std::string>& args, const char* shortOption
   return static_cast<std::size_t>(optind);
 }
 
-std::string Run(int argc, char** argv) {
+CommandResult Run(int argc, char** argv) {
   std::vector<std::string> args = Driver::ProgramArguments(argc, argv);
   args.insert(args.begin(), kProgram);
 
@@ -349,7 +441,7 @@ std::string Run(int argc, char** argv) {
                                     invocation.modulePath = value;
                                   }
                                 });
-  if (help) return kUsage;
+  if (help) return std::string(kUsage);
   if (version) return std::string(kProgram) + " " + IOCOMMON_HOST_VERSION + "\n";
   if (at >= args.size()) throw UsageError("no command given");
 
@@ -369,7 +461,7 @@ std::string Run(int argc, char** argv) {
                       if (id == kHelp) commandHelp = true;
                       if (id == kJson) invocation.json = true;
                     });
-  if (commandHelp) return command->help;
+  if (commandHelp) return std::string(command->help);
   invocation.operands.assign(rest.begin() + static_cast<std::ptrdiff_t>(at), rest.end());
   return command->run(invocation);
 }
@@ -378,8 +470,18 @@ std::string Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
-    Driver::WriteStandardOutput(Run(argc, argv));
-    return 0;
+    const CommandResult result = Run(argc, argv);
+    std::optional<std::string> writeError;
+    try {
+      Driver::WriteStandardOutput(result.output);
+    } catch (const std::exception& error) {
+      writeError = error.what();
+    }
+    for (const std::string& failure : result.failures) {
+      std::cerr << kProgram << ": " << failure << std::endl;
+    }
+    if (writeError) std::cerr << kProgram << ": " << *writeError << std::endl;
+    return writeError || !result.failures.empty() ? kFailure : 0;
   } catch (const UsageError& error) {
     const std::string help =
         std::string(kProgram) + (error.command.empty() ? "" : " " + error.command) + " --help";

@@ -397,6 +397,14 @@ TEST_F(UniStringTest, RangesClampToTheString) {
       {0xFFFFFFFFu, VQ::kWholeRange, u""},     {5, VQ::kWholeRange, u"f"},
       {0, 6, u"abcdef"},                       {0, 5, u"abcde"},  // the whole, one short of it
   };
+  // A whole copy takes the plain copy's way, a part another: both for a text in a block.
+  const UniString longSource = Make(Text(50));
+  EXPECT_EQ(UnitsOf(UniString(longSource, 0, VQ::kWholeRange)), Units(Text(50)));
+  EXPECT_EQ(UnitsOf(UniString(longSource, 0, 50)), Units(Text(50)));
+  EXPECT_EQ(UnitsOf(UniString(longSource, 0, 49)), Units(Text(50).substr(0, 49)));
+  EXPECT_EQ(UnitsOf(UniString(longSource, 1, VQ::kWholeRange)), Units(Text(50).substr(1)));
+  EXPECT_EQ(UnitsOf(UniString(longSource, 10, 5)), Units(Text(50).substr(10, 5)));
+  EXPECT_EQ(UnitsOf(UniString(UniString(), 0, VQ::kWholeRange)), Units(u""));
   for (const auto& c : cases) {
     EXPECT_EQ(UnitsOf(UniString(source, c.start, c.range)), Units(c.expected)) << c.start << "+" << c.range;
     UniString appended = Make(u">");
@@ -553,6 +561,10 @@ TEST_F(UniStringTest, AllocationFailuresLeaveStringsUnchanged) {
 
   VQTesting::FailAllocationAfter(0);
   EXPECT_THROW(UniString{longText}, VQ::OutOfMemoryException);
+  VQTesting::FailAllocationAfter(0);
+  EXPECT_THROW(UniString(longText, 0, VQ::kWholeRange), VQ::OutOfMemoryException);
+  VQTesting::FailAllocationAfter(0);
+  EXPECT_THROW(UniString(longText, 1, 40), VQ::OutOfMemoryException);
   VQTesting::FailAllocationAfter(0);
   EXPECT_THROW(UniString(longText + longText), VQ::OutOfMemoryException);
   VQTesting::FailAllocationAfter(0);

@@ -67,10 +67,13 @@ TEST(JsonObjectTest, MembersInOrderWithNullForNoValue) {
       .Add("big", std::int64_t{4294967295})
       .Add("list", std::vector<std::string>{"E", "\xff"})
       .Add("empty", std::vector<std::string>{})
-      .Add("inner", inner);
+      .Add("inner", inner)
+      .Add("objects", std::vector<Driver::JsonObject>{inner, Driver::JsonObject()})
+      .Add("none", std::vector<Driver::JsonObject>{});
   EXPECT_EQ(object.Text(),
             R"j({"text":"a\"b","set":"x","unset":null,"number":-4,"big":4294967295,)j"
-            R"j("list":["E","\ufffd"],"empty":[],"inner":{"found":true,"read":false}})j");
+            R"j("list":["E","\ufffd"],"empty":[],"inner":{"found":true,"read":false},)j"
+            R"j("objects":[{"found":true,"read":false},{}],"none":[]})j");
   EXPECT_EQ(Driver::JsonObject().Text(), "{}");
 }
 

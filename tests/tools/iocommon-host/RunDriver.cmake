@@ -39,6 +39,7 @@ endfunction()
 #   STDERR FILE         standard error into SCRATCH/stderr.txt (ERR stays empty)
 #   FILESIZE 0          under a file-size limit of 0 blocks (ulimit -f; POSIX shells only):
 #                       every write that would make a file larger fails
+#   PIPE COMMAND        the output of the shell command COMMAND on standard input
 # Sets RC, OUT and ERR (line ends as LF) and LAST_ARGS. A driver that hangs is stopped
 # after a minute, and RC then says so.
 function(drive)
@@ -61,6 +62,8 @@ function(drive)
       list(APPEND _redirect ERROR_FILE "${SCRATCH}/stderr.txt")
     elseif(_key STREQUAL "FILESIZE")
       set(_command sh -c "ulimit -f ${_value} && exec \"$@\"" sh ${_command})
+    elseif(_key STREQUAL "PIPE")
+      set(_command sh -c "${_value} | \"$@\"" sh ${_command})
     else()
       break()
     endif()
@@ -303,7 +306,7 @@ elseif(CASE STREQUAL "replay-counts")
   expect_out("5 raised, 2 ignored, 3 reported\n")
   expect_err("${_first}" "${_second}" "${_third}")
   drive(replay --json assertions.txt)
-  expect_json("{\"raised\": 5, \"ignored\": 2, \"reported\": 3}")
+  expect_json("{\"raised\": 5, \"ignored\": 2, \"reported\": 3, \"error\": null}")
   expect_rc(0)
   expect_err("${_first}" "${_second}" "${_third}")
   file(WRITE "${SCRATCH}/empty.txt" "")
@@ -312,10 +315,11 @@ elseif(CASE STREQUAL "replay-counts")
   expect_out("0 raised, 0 ignored, 0 reported\n")
   expect_err()
   drive(--json replay empty.txt)
-  expect_json("{\"raised\": 0, \"ignored\": 0, \"reported\": 0}")
+  expect_json("{\"raised\": 0, \"ignored\": 0, \"reported\": 0, \"error\": null}")
 
 elseif(CASE STREQUAL "replay-malformed")
-  # Each goes third, after two good lines; nothing is raised from a file with a bad line.
+  # Each goes third, after two good lines: those are raised and counted, the summary of
+  # them printed, the bad line named on standard error, and nothing after it is raised.
   set(_bad_lines
     "no tabs at all"
     "count > 0${_tab}Other.cpp"
@@ -324,6 +328,8 @@ elseif(CASE STREQUAL "replay-malformed")
     "count > 0${_tab}Other.cpp${_tab}"
     "count > 0${_tab}Other.cpp${_tab}7 "
     "count > 0${_tab}Other.cpp${_tab}99999999999")
+  banner(_first "count > 0" "C:\\ODA\\BimRv\\BmOther.cpp" 7)
+  set(_error "bad.txt:3: expected EXPRESSION<TAB>PATH<TAB>LINE")
   foreach(_bad IN LISTS _bad_lines)
     file(WRITE "${SCRATCH}/bad.txt"
       "count > 0${_tab}C:\\ODA\\BimRv\\BmOther.cpp${_tab}7\n"
@@ -332,33 +338,78 @@ elseif(CASE STREQUAL "replay-malformed")
       "count > 0${_tab}C:\\ODA\\BimRv\\BmOther.cpp${_tab}8\n")
     drive(replay bad.txt)
     expect_rc(1)
-    expect_out("")
-    expect_err("iocommon-host: bad.txt:3: expected EXPRESSION<TAB>PATH<TAB>LINE\n")
+    expect_out("2 raised, 1 ignored, 1 reported\n")
+    expect_err("${_first}" "iocommon-host: ${_error}\n")
   endforeach()
+  drive(--json replay bad.txt)
+  expect_rc(1)
+  expect_json("{\"raised\": 2, \"ignored\": 1, \"reported\": 1, \"error\": \"${_error}\"}")
+  expect_err("${_first}" "iocommon-host: ${_error}\n")
+  # A first line that is bad raises nothing.
+  file(WRITE "${SCRATCH}/first.txt" "no tabs\n${_listed_expression}${_tab}${_listed_path}${_tab}12\n")
+  drive(replay first.txt)
+  expect_rc(1)
+  expect_out("0 raised, 0 ignored, 0 reported\n")
+  expect_err("iocommon-host: first.txt:1: expected EXPRESSION<TAB>PATH<TAB>LINE\n")
+
+elseif(CASE STREQUAL "replay-nul")
+  # A NUL byte would cut the text there and raise another assertion: the line is refused.
+  set(_nul_line "idx < localIds.size()\\000junk\\tBmElemSetTrackingImpl.cpp\\t1\\n")
+  drive(PIPE "printf '${_nul_line}'" --json replay -)
+  expect_rc(1)
+  expect_json("{\"raised\": 0, \"ignored\": 0, \"reported\": 0, \"error\": \"standard input:1: NUL byte in line\"}")
+  expect_err("iocommon-host: standard input:1: NUL byte in line\n")
+  # Not "nul.txt": on Windows that names the NUL device.
+  execute_process(COMMAND printf "count > 0\\tOther.cpp\\t7\\n\\n${_nul_line}count > 0\\tOther.cpp\\t8\\n"
+                  OUTPUT_FILE "${SCRATCH}/nul-byte.txt" RESULT_VARIABLE _printf)
+  if(NOT _printf EQUAL 0)
+    message(FATAL_ERROR "printf failed: ${_printf}")
+  endif()
+  banner(_first "count > 0" "Other.cpp" 7)
+  drive(replay nul-byte.txt)
+  expect_rc(1)
+  expect_out("1 raised, 0 ignored, 1 reported\n")
+  expect_err("${_first}" "iocommon-host: nul-byte.txt:3: NUL byte in line\n")
 
 elseif(CASE STREQUAL "replay-long-lines")
-  # A line may hold 1 MiB before its line end; one byte more is refused before anything
-  # is raised, so that an endless input ends in an error instead of all the memory there is.
+  # A line may hold 1 MiB before its line end (LF, CR LF, or a CR that ends the input);
+  # one byte more is refused, so that an endless input ends in an error instead of all the
+  # memory there is. The lines before it are raised.
   string(REPEAT "x" 1048576 _mebibyte)
   file(WRITE "${SCRATCH}/limit.txt" "${_mebibyte}\n")
   drive(replay limit.txt)
   expect_rc(1)
-  expect_out("")
+  expect_out("0 raised, 0 ignored, 0 reported\n")
   expect_err("iocommon-host: limit.txt:1: expected EXPRESSION<TAB>PATH<TAB>LINE\n")
-  file(WRITE "${SCRATCH}/over.txt" "count > 0${_tab}Other.cpp${_tab}7\n${_mebibyte}x")
+  # The listed assertion from a path that fills the line to the byte: ignored, so nothing
+  # is printed.
+  set(_prefix "${_listed_expression}${_tab}C:\\")
+  set(_suffix "\\BmElemSetTrackingImpl.cpp${_tab}12")
+  string(LENGTH "${_prefix}${_suffix}" _frame)
+  math(EXPR _fill "1048576 - ${_frame}")
+  string(REPEAT "x" ${_fill} _folder)
+  set(_full "${_prefix}${_folder}${_suffix}")
+  file(WRITE "${SCRATCH}/full.txt" "${_full}\r\n${_full}\n${_full}\r")
+  drive(replay full.txt)
+  expect_rc(0)
+  expect_out("3 raised, 3 ignored, 0 reported\n")
+  expect_err()
+  file(WRITE "${SCRATCH}/over.txt" "count > 0${_tab}Other.cpp${_tab}7\n${_prefix}x${_folder}${_suffix}\r\n")
+  banner(_first "count > 0" "Other.cpp" 7)
   drive(replay over.txt)
   expect_rc(1)
-  expect_out("")
-  expect_err("iocommon-host: over.txt:2: line longer than 1048576 bytes\n")
-  drive(INPUT /dev/zero replay -)
+  expect_out("1 raised, 0 ignored, 1 reported\n")
+  expect_err("${_first}" "iocommon-host: over.txt:2: line longer than 1048576 bytes\n")
+  # Endless input without a line end: refused at its first MiB, whatever follows.
+  drive(PIPE "tr '\\000' x </dev/zero" replay -)
   expect_rc(1)
-  expect_out("")
+  expect_out("0 raised, 0 ignored, 0 reported\n")
   expect_err("iocommon-host: standard input:1: line longer than 1048576 bytes\n")
   if(NOT WINDOWS)
     drive(replay /dev/zero)
     expect_rc(1)
-    expect_out("")
-    expect_err("iocommon-host: /dev/zero:1: line longer than 1048576 bytes\n")
+    expect_out("0 raised, 0 ignored, 0 reported\n")
+    expect_err("iocommon-host: /dev/zero:1: NUL byte in line\n")
   endif()
   # A folder opens as a file on some systems and reads as empty: refused all the same.
   drive(replay .)
@@ -366,13 +417,103 @@ elseif(CASE STREQUAL "replay-long-lines")
     fail("[${LAST_ARGS}] a folder was not refused: ${RC}\n${OUT}${ERR}")
   endif()
 
+elseif(CASE STREQUAL "replay-rules")
+  # The module's rules apply; a dropped repeat counts as ignored, and the line naming a
+  # skipped rule reports nothing.
+  set(ENV{IOCOMMON_ODA_ASSERTS} "bogus;once:Repeated.cpp;ignore:Quiet.cpp")
+  # The first assertion, which comes with that line, is an ignored one.
+  file(WRITE "${SCRATCH}/assertions.txt"
+    "x > 0${_tab}C:\\ODA\\Quiet.cpp${_tab}3\n"
+    "x > 0${_tab}C:\\ODA\\Repeated.cpp${_tab}1\n"
+    "x > 0${_tab}/src/Repeated.cpp${_tab}1\n"
+    "x > 0${_tab}C:\\ODA\\Repeated.cpp${_tab}2\n"
+    "${_listed_expression}${_tab}${_listed_path}${_tab}12\n")
+  banner(_first "x > 0" "C:\\ODA\\Repeated.cpp" 1)
+  banner(_second "x > 0" "C:\\ODA\\Repeated.cpp" 2)
+  set(_skipped "IOCommon: assertion rule 1 \"bogus\" skipped: unknown action \"bogus\" (ignore, report, once, banner or break)\n")
+  drive(replay assertions.txt)
+  expect_rc(0)
+  expect_out("5 raised, 3 ignored, 2 reported\n")
+  expect_err("${_skipped}" "${_first}" "${_second}")
+  drive(--json replay assertions.txt)
+  expect_rc(0)
+  expect_json("{\"raised\": 5, \"ignored\": 3, \"reported\": 2, \"error\": null}")
+
+elseif(CASE STREQUAL "assert-rules")
+  # The variable in the driver's environment (under Wine, in Wine's): the module reads it.
+  set(ENV{IOCOMMON_ODA_ASSERTS} "bogus;ignore:Données.cpp:*:é > 0;break:Stopped.cpp;banner:Other.cpp")
+  set(_skipped "IOCommon: assertion rule 1 \"bogus\" skipped: unknown action \"bogus\" (ignore, report, once, banner or break)\n")
+  drive(--json assert "é > 0" "C:\\Données.cpp" 3)
+  expect_rc(0)
+  assert_json(_expected "é > 0" "C:\\Données.cpp" 3 ignored null)
+  expect_json("${_expected}")
+  expect_err("${_skipped}")
+  drive(--json assert "x > 0" "C:\\src\\Stopped.cpp" 4)
+  assert_json(_expected "x > 0" "C:\\src\\Stopped.cpp" 4 reported "\"debug_break\"")
+  expect_json("${_expected}")
+  expect_err("${_skipped}" "DBBreak: C:\\src\\Stopped.cpp:4: x > 0\n")
+  drive(assert "e > 0" "C:\\Données.cpp" 3)
+  expect_rc(0)
+  expect_out("")
+  # Standard error holds the narrow texts (the ANSI code page on Windows); only the banner
+  # is looked for.
+  expect_contains(ERR "Expression: e > 0\n")
+  # Unset, nothing is skipped and nothing but the built-in rule applies.
+  unset(ENV{IOCOMMON_ODA_ASSERTS})
+  drive(assert "x > 0" "C:\\src\\Stopped.cpp" 4)
+  banner(_banner "x > 0" "C:\\src\\Stopped.cpp" 4)
+  expect_err("${_banner}")
+
+elseif(CASE STREQUAL "rules")
+  set(_built_in "ignore:BmElemSetTrackingImpl.cpp:*:idx < localIds.size()\n")
+  drive(rules)
+  expect_rc(0)
+  expect_out("${_built_in}")
+  expect_err()
+  drive(rules "")
+  expect_rc(0)
+  expect_out("${_built_in}")
+  # The normal form, one rule a line, the built-in rule first; the skipped ones on
+  # standard error, and then the exit status 1.
+  # (';' would split the argument list of this script: line ends separate these.)
+  set(_text " ignore \n report:BmFoo.cpp\nonce : A*.cpp : -5 : a::b != nullptr\r\nbogus\rbreak:x/y.cpp\nbanner::7a")
+  drive(rules "${_text}")
+  expect_rc(1)
+  expect_out("${_built_in}" "ignore:*:*:*\n" "report:BmFoo.cpp:*:*\n" "once:A*.cpp:-5:a::b != nullptr\n")
+  expect_err(
+    "iocommon-host: assertion rule 4 \"bogus\" skipped: unknown action \"bogus\" (ignore, report, once, banner or break)\n"
+    "iocommon-host: assertion rule 5 \"break:x/y.cpp\" skipped: file name \"x/y.cpp\" holds a path separator\n"
+    "iocommon-host: assertion rule 6 \"banner::7a\" skipped: line \"7a\" is not a number\n")
+  drive(rules --json "${_text}")
+  expect_rc(1)
+  string(CONCAT _expected "{\"rules\": ["
+    "{\"built_in\": true, \"number\": null, \"action\": \"ignore\", \"file\": \"BmElemSetTrackingImpl.cpp\", \"line\": null, \"expression\": \"idx < localIds.size()\"}, "
+    "{\"built_in\": false, \"number\": 1, \"action\": \"ignore\", \"file\": \"*\", \"line\": null, \"expression\": null}, "
+    "{\"built_in\": false, \"number\": 2, \"action\": \"report\", \"file\": \"BmFoo.cpp\", \"line\": null, \"expression\": null}, "
+    "{\"built_in\": false, \"number\": 3, \"action\": \"once\", \"file\": \"A*.cpp\", \"line\": -5, \"expression\": \"a::b != nullptr\"}], "
+    "\"skipped\": ["
+    "{\"number\": 4, \"text\": \"bogus\", \"reason\": \"unknown action \\\"bogus\\\" (ignore, report, once, banner or break)\"}, "
+    "{\"number\": 5, \"text\": \"break:x/y.cpp\", \"reason\": \"file name \\\"x/y.cpp\\\" holds a path separator\"}, "
+    "{\"number\": 6, \"text\": \"banner::7a\", \"reason\": \"line \\\"7a\\\" is not a number\"}]}")
+  expect_json("${_expected}")
+  # Without TEXT, the variable, read as the module reads it (on Windows as UTF-16), with
+  # text beyond any code page.
+  set(ENV{IOCOMMON_ODA_ASSERTS} "ignore:Données.cpp:*:日本 > 0\r\nonce;report::3")
+  drive(rules)
+  expect_rc(0)
+  expect_out("${_built_in}" "ignore:Données.cpp:*:日本 > 0\n" "once:*:*:*\n" "report:*:3:*\n")
+  # TEXT, when given, is read instead.
+  drive(rules "report")
+  expect_out("${_built_in}" "report:*:*:*\n")
+  unset(ENV{IOCOMMON_ODA_ASSERTS})
+
 elseif(CASE STREQUAL "help")
   # -h and --help, and each command's own help, on standard output, with nothing loaded
   # (the module named does not exist) and nothing taken for an operand.
   drive(--help)
   expect_rc(0)
   expect_contains(OUT "usage: iocommon-host [OPTIONS] COMMAND [--json] [ARGS]\n")
-  foreach(_command assert replay bugreport stamps)
+  foreach(_command assert replay bugreport rules stamps)
     expect_contains(OUT "\n  ${_command} ")
   endforeach()
   set(_help "${OUT}")
@@ -381,7 +522,7 @@ elseif(CASE STREQUAL "help")
   if(NOT "${OUT}" STREQUAL "${_help}")
     fail("-h and --help differ:\n${OUT}")
   endif()
-  foreach(_command assert replay bugreport stamps)
+  foreach(_command assert replay bugreport rules stamps)
     foreach(_form "${_command}|--help" "${_command}|-h" "--module=/nonexistent/module|${_command}|--help"
                   "--json|${_command}|--help")
       string(REPLACE "|" ";" _args "${_form}")
@@ -477,6 +618,7 @@ elseif(CASE STREQUAL "usage-errors")
     "assert|e|path|not-a-line" "LINE must be an integer: not-a-line"
     "assert|-x|path|1" "invalid option -x (see iocommon-host assert --help)"
     "replay|one|two" "replay takes at most one FILE"
+    "rules|one|two" "rules takes at most one TEXT (see iocommon-host rules --help)"
     "replay|--module=x" "invalid option --module=x (see iocommon-host replay --help)")
   list(LENGTH _usage_errors _count)
   math(EXPR _last "${_count} - 1")
@@ -498,7 +640,8 @@ elseif(CASE STREQUAL "write-failures")
   file(WRITE "${SCRATCH}/assertions.txt" "count > 0\tOther.cpp\t7\n")
   set(_commands
     "--help" "-V" "stamps|--help" "stamps" "stamps|--json" "bugreport|here" "bugreport|--json"
-    "replay|assertions.txt" "replay|--json|assertions.txt" "assert|--json|count > 0|Other.cpp|7")
+    "replay|assertions.txt" "replay|--json|assertions.txt" "assert|--json|count > 0|Other.cpp|7"
+    "rules" "rules|--json|once")
   foreach(_stdout FULL CLOSED)
     if(_stdout STREQUAL "FULL")
       set(_reason "No space left on device")

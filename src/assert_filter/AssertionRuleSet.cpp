@@ -1,0 +1,173 @@
+#include "assert_filter/AssertionRuleSet.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "assert_filter/AssertionBanner.hpp"
+#include "assert_filter/AssertionRulesVariable.hpp"
+#include "assert_filter/IgnoreList.hpp"
+
+namespace OAH {
+namespace {
+
+// UTF-8 text as a string, made from zero-terminated UTF-16: the form, besides narrow
+// text in character code 0, in which the host contract makes a string. A byte that
+// starts no well-formed character becomes U+FFFD.
+VQ::UniString UniStringFromUtf8(std::string_view utf8) {
+  std::vector<unsigned short> units;
+  units.reserve(utf8.size() + 1);
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80   ? 1
+                               : lead < 0xC2 ? 0
+                               : lead < 0xE0 ? 2
+                               : lead < 0xF0 ? 3
+                               : lead < 0xF5 ? 4
+                                             : 0;
+    std::uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
+    bool wellFormed = length != 0 && length <= utf8.size() - i;
+    for (std::size_t k = 1; wellFormed && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(utf8[i + k]);
+      wellFormed = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    // No overlong form, surrogate or code point beyond U+10FFFF.
+    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    wellFormed = wellFormed && code >= least[length] && code <= 0x10FFFF &&
+                 (code < 0xD800 || code > 0xDFFF);
+    if (!wellFormed) {
+      units.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    if (code >= 0x10000) {
+      units.push_back(static_cast<unsigned short>(0xD800 + ((code - 0x10000) >> 10)));
+      units.push_back(static_cast<unsigned short>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+      units.push_back(static_cast<unsigned short>(code));
+    }
+    i += length;
+  }
+  units.push_back(0);
+  return VQ::UniString(units.data());
+}
+
+// `text` (UTF-8) in the system's narrow encoding, or none when that cannot hold it.
+std::optional<std::string> SystemText(const std::string& text) {
+  const VQ::UniString wide = UniStringFromUtf8(text);
+  const VQ::UniString::CStr narrow =
+      wide.ToCStr(0, 0xFFFFFFFFu, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
+  // A character the encoding lacks became a stand-in, which would match that instead.
+  if (!(VQ::UniString(narrow.text, VQ_CHARCODE_SYSTEM) == wide)) return std::nullopt;
+  return std::string(narrow.text);
+}
+
+void PrintSkippedRule(const SkippedRule& skipped) {
+  const VQ::UniString message = UniStringFromUtf8(SkippedRuleMessage(skipped));
+  const VQ::UniString::CStr narrow =
+      message.ToCStr(0, 0xFFFFFFFFu, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
+  DBPrintf("IOCommon: %s\n", narrow.text);
+}
+
+// The name's text as UTF-8, made the first time a pattern needs it (and only then
+// destroyed, by the host library).
+class FileNameText {
+public:
+  explicit FileNameText(const VQ::UniString& name) : name_(name) {}
+
+  const char* Get() {
+    if (!utf8_) utf8_.emplace(name_.ToCStr(VQ_CHARCODE_UTF8));
+    return utf8_->text;
+  }
+
+private:
+  const VQ::UniString& name_;
+  std::optional<VQ::UniString::CStr> utf8_;
+};
+
+}  // namespace
+
+AssertionRuleSet::AssertionRuleSet(const RuleList& list) {
+  rules_.reserve(list.rules.size());
+  bool once = false;
+  for (const AssertionRule& rule : list.rules) {
+    Rule compiled{rule.action, rule.line, rule.file == "*", IsWildcardFree(rule.file),
+                  rule.file, VQ::UniString(), std::nullopt, false};
+    if (compiled.wildcardFree) compiled.exactFile = UniStringFromUtf8(rule.file);
+    if (rule.expression) {
+      compiled.expression = SystemText(*rule.expression);
+      compiled.matchesNothing = !compiled.expression;
+    }
+    once = once || rule.action == RuleAction::Once;
+    rules_.push_back(std::move(compiled));
+  }
+  empty_ = rules_.empty();
+  if (once) {
+    try {
+      once_ = std::make_unique<OnceTable>();
+    } catch (const std::bad_alloc&) {
+      // Nothing can be remembered, so nothing is dropped as a repeat.
+    }
+  }
+}
+
+AssertionRuleSet AssertionRuleSet::Read() {
+  const std::string value = ReadAssertionRulesVariable();
+  if (value.empty()) return AssertionRuleSet();
+  const RuleList list = ParseAssertionRules(value);
+  AssertionRuleSet rules(list);
+  for (const SkippedRule& skipped : list.skipped) PrintSkippedRule(skipped);
+  return rules;
+}
+
+RuleVerdict AssertionRuleSet::Decide(const char* expression, const IO::Name& name, int line) {
+  const char* const expressionText = expression != nullptr ? expression : "";
+  FileNameText fileName(name.text);
+  for (auto rule = rules_.rbegin(); rule != rules_.rend(); ++rule) {
+    if (rule->line && *rule->line != line) continue;
+    if (!rule->anyFile) {
+      if (rule->wildcardFree ? !(rule->exactFile == name.text)
+                             : !FileNameMatches(rule->pattern, fileName.Get())) {
+        continue;
+      }
+    }
+    if (rule->matchesNothing) continue;
+    if (rule->expression && std::strcmp(rule->expression->c_str(), expressionText) != 0) continue;
+    switch (rule->action) {
+      case RuleAction::Ignore: return RuleVerdict::Drop;
+      case RuleAction::Report: return RuleVerdict::Report;
+      case RuleAction::Once:
+        if (once_ != nullptr && !once_->FirstTime(expression, name.text, line)) {
+          return RuleVerdict::Drop;
+        }
+        return RuleVerdict::Report;
+      case RuleAction::Banner: return RuleVerdict::Banner;
+      case RuleAction::Break: return RuleVerdict::Break;
+    }
+  }
+  return RuleVerdict::NoRuleMatched;
+}
+
+void AssertionRuleSet::Apply(bool showFlag, const char* expression, const char* sourcePath,
+                             int line) {
+  IO::Name name;
+  const IO::Location location(sourcePath);
+  static_cast<void>(location.GetLastLocalName(&name));
+  RuleVerdict verdict = Decide(expression, name, line);
+  if (verdict == RuleVerdict::NoRuleMatched) {
+    verdict = IsOnIgnoreList(name, expression) ? RuleVerdict::Drop : RuleVerdict::Report;
+  }
+  if (verdict == RuleVerdict::Report) verdict = showFlag ? RuleVerdict::Break : RuleVerdict::Banner;
+  if (verdict == RuleVerdict::Banner) {
+    PrintAssertionBanner(expression, sourcePath, line);
+  } else if (verdict == RuleVerdict::Break) {
+    DBBreak(sourcePath, static_cast<unsigned int>(line), nullptr, expression, nullptr, nullptr);
+  }
+}
+
+}  // namespace OAH

@@ -1,0 +1,66 @@
+// The assertion rules of IOCOMMON_ODA_ASSERTS: a value read into rules, and rules that
+// cannot be read into skipped ones with their reason; the built-in rule and the normal
+// form of a rule. Standard library only: the driver compiles this file too, so that
+// `iocommon-host rules` reads a value exactly as the module does.
+//
+// A value is a list of rules separated by ';' or line ends; white space (space, tab,
+// vertical tab, form feed) around a rule and around each of its fields is dropped, and
+// empty rules are passed over. A rule is ACTION[:FILE[:LINE[:EXPRESSION]]]:
+//   ACTION      ignore, report, once, banner or break
+//   FILE        a pattern over the reporting file's name: '*' any run of characters,
+//               '?' one character; empty or '*' for any file
+//   LINE        a decimal int, '-' allowed; empty or '*' for any line
+//   EXPRESSION  everything after the third ':', compared exactly; empty or '*' for any
+// Texts are UTF-8; a rule that is not is skipped.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace OAH {
+
+inline constexpr const char kAssertionRulesVariable[] = "IOCOMMON_ODA_ASSERTS";
+
+enum class RuleAction { Ignore, Report, Once, Banner, Break };
+
+struct AssertionRule {
+  RuleAction action;
+  std::string file;                       // the pattern; "*" for any file
+  std::optional<int> line;                // none: any line
+  std::optional<std::string> expression;  // none: any expression
+  unsigned int number;                    // among the rules written, from 1; 0: built in
+};
+
+struct SkippedRule {
+  unsigned int number;  // counted as for AssertionRule::number
+  std::string text;     // the rule as written, without the white space around it
+  std::string reason;
+};
+
+struct RuleList {
+  std::vector<AssertionRule> rules;  // in the order written; the built-in rule is not here
+  std::vector<SkippedRule> skipped;
+};
+
+RuleList ParseAssertionRules(std::string_view value);
+
+// The ignore list as a rule. The handler applies it before every rule written, by the
+// list's own lookup of the joined key; this is how it reads as a rule.
+AssertionRule BuiltInRule();
+
+const char* ActionName(RuleAction action);
+
+// ACTION:FILE:LINE:EXPRESSION, '*' for any; read back, it gives the same rule.
+std::string NormalForm(const AssertionRule& rule);
+
+// assertion rule N "TEXT" skipped: REASON
+std::string SkippedRuleMessage(const SkippedRule& skipped);
+
+bool IsWildcardFree(std::string_view pattern);
+
+// Whether the UTF-8 file name matches the UTF-8 pattern, '?' taking one whole character.
+bool FileNameMatches(std::string_view pattern, std::string_view fileName);
+
+}  // namespace OAH

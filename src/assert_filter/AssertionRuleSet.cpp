@@ -96,9 +96,11 @@ AssertionRuleSet::AssertionRuleSet(const RuleList& list) {
   rules_.reserve(list.rules.size());
   bool once = false;
   for (const AssertionRule& rule : list.rules) {
-    Rule compiled{rule.action, rule.line, rule.file == "*", IsWildcardFree(rule.file),
-                  rule.file, VQ::UniString(), std::nullopt, false};
-    if (compiled.wildcardFree) compiled.exactFile = UniStringFromUtf8(rule.file);
+    // The string is made in place: the host contract offers no assignment.
+    const bool wildcardFree = IsWildcardFree(rule.file);
+    Rule compiled{rule.action, rule.line, rule.file == "*", wildcardFree, rule.file,
+                  wildcardFree ? UniStringFromUtf8(rule.file) : VQ::UniString(), std::nullopt,
+                  false};
     if (rule.expression) {
       compiled.expression = SystemText(*rule.expression);
       compiled.matchesNothing = !compiled.expression;

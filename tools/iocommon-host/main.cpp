@@ -478,9 +478,9 @@ int main(int argc, char** argv) {
       writeError = error.what();
     }
     for (const std::string& failure : result.failures) {
-      std::cerr << kProgram << ": " << failure << std::endl;
+      Driver::WriteStandardError(std::string(kProgram) + ": " + failure + "\n");
     }
-    if (writeError) std::cerr << kProgram << ": " << *writeError << std::endl;
+    if (writeError) Driver::WriteStandardError(std::string(kProgram) + ": " + *writeError + "\n");
     return writeError || !result.failures.empty() ? kFailure : 0;
   } catch (const UsageError& error) {
     const std::string help =

@@ -1,20 +1,15 @@
+// The control surface (InputOutputTesting.hpp): what tests call to steer and read the
+// state the library's hooks consult (InputOutputControlState.hpp).
 #include "InputOutputTesting.hpp"
 
-#include <atomic>
-
-#include "ControlHooks.hpp"
-#include "InputOutputHooks.hpp"
-
-namespace {
-
-HostLibs::Forcing<IOTesting::ToPathOutcome> toPathForcing;
-HostLibs::Forcing<std::int32_t> folderForcing;
-std::atomic<std::size_t> toPathCalls{0};
-std::atomic<std::size_t> folders{0};
-
-}  // namespace
+#include "InputOutputControlState.hpp"
 
 namespace IOTesting {
+
+using IO::Control::folderForcing;
+using IO::Control::folders;
+using IO::Control::toPathCalls;
+using IO::Control::toPathForcing;
 
 void ForceToPath(const ToPathOutcome& outcome, bool persistent) {
   toPathForcing.Arm(outcome, persistent);
@@ -33,18 +28,3 @@ void ResetCounts() noexcept {
 }
 
 }  // namespace IOTesting
-
-namespace IO {
-namespace Hooks {
-
-bool EnterToPath(IOTesting::ToPathOutcome* outcome) noexcept {
-  toPathCalls.fetch_add(1, std::memory_order_relaxed);
-  return toPathForcing.Take(outcome);
-}
-bool EnterFolder(std::int32_t* status) noexcept {
-  folders.fetch_add(1, std::memory_order_relaxed);
-  return folderForcing.Take(status);
-}
-
-}  // namespace Hooks
-}  // namespace IO

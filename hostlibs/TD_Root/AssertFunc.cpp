@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "AssertRuntime.hpp"
 #include "Platform.hpp"
+#include "TD_RootControlState.hpp"
+#include "TD_RootHooks.hpp"
 #include "host/TD_Root.hpp"
 
 namespace ODA {
@@ -14,12 +15,6 @@ std::atomic<OdAssertFuncPtr>& AssertFuncSlot() noexcept {
   // Constant-initialised: usable from other libraries' static initialisers.
   static std::atomic<OdAssertFuncPtr> slot{nullptr};
   return slot;
-}
-
-std::atomic<std::uint64_t>& SetAssertFuncCalls() noexcept {
-  // Constant-initialised and never destroyed: a module unloading at exit still counts.
-  static std::atomic<std::uint64_t> calls{0};
-  return calls;
 }
 
 namespace {
@@ -53,7 +48,7 @@ void DefaultAssertFunc(const char* expression, const char* fileName, int lineNum
 }  // namespace ODA
 
 OdAssertFuncPtr odSetAssertFunc(OdAssertFuncPtr assertFunc) {
-  ODA::SetAssertFuncCalls().fetch_add(1, std::memory_order_relaxed);
+  ODA::Hooks::SetAssertFuncCalled();
   return ODA::AssertFuncSlot().exchange(assertFunc, std::memory_order_acq_rel);
 }
 

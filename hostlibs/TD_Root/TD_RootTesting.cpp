@@ -1,6 +1,8 @@
+// The control surface (TD_RootTesting.hpp): what tests call to read the callback slot and
+// the hooks' count (TD_RootControlState.hpp).
 #include "TD_RootTesting.hpp"
 
-#include "AssertRuntime.hpp"
+#include "TD_RootControlState.hpp"
 
 namespace ODATesting {
 
@@ -9,7 +11,7 @@ OdAssertFuncPtr InstalledAssertFunc() noexcept {
 }
 
 std::uint64_t SetAssertFuncCallCount() noexcept {
-  return ODA::SetAssertFuncCalls().load(std::memory_order_relaxed);
+  return ODA::Control::SetAssertFuncCalls().load(std::memory_order_relaxed);
 }
 
 }  // namespace ODATesting

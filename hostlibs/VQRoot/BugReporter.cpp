@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "VQRootControlState.hpp"
 #include "VQRootHooks.hpp"
 #include "host/VQRoot.hpp"
 
@@ -24,7 +25,7 @@ Reporter& TheReporter() {
 
 void Set(const char* function, std::optional<std::string> Settings::*field, const char* text,
          const int* flags = nullptr) {
-  std::optional<std::string> copy = VQ::Hooks::CopyText(text);
+  std::optional<std::string> copy = VQ::Control::CopyText(text);
   // Logged first, so that a log that cannot grow leaves the settings as they were.
   VQ::Hooks::BugReportCall(function);
   Reporter& reporter = TheReporter();
@@ -50,7 +51,7 @@ int BugRep_SetReportFileLocation(const char* path, int flags) {
   return 0;
 }
 
-namespace VQ::Detail {
+namespace VQ::Control {
 
 Settings CurrentBugReportSettings() {
   Reporter& reporter = TheReporter();
@@ -64,4 +65,4 @@ void ClearBugReportSettings() noexcept {
   reporter.settings = Settings{};
 }
 
-}  // namespace VQ::Detail
+}  // namespace VQ::Control

@@ -1,22 +1,14 @@
-// Where the library consults its control surface (VQRootTesting.hpp, implemented in
-// VQRootTesting.cpp). Each operation makes at most one of these calls; left alone by
-// tests, each costs an atomic load or two and changes nothing.
+// Where the library consults its control surface on its normal path (defined in
+// VQRootHooks.cpp, on the state VQRootControlState.hpp shares with VQRootTesting.cpp).
+// Each operation makes at most one of these calls; left alone by tests, each costs an
+// atomic load or two and changes nothing.
 #pragma once
 
 #include <cstddef>
-#include <optional>
-#include <string>
 
-#include "VQRootTesting.hpp"
 #include "host/VQRoot.hpp"
 
 namespace VQ::Hooks {
-
-// A text as the control surface keeps it: copied, std::nullopt for null.
-inline std::optional<std::string> CopyText(const char* text) {
-  if (text == nullptr) return std::nullopt;
-  return std::string(text);
-}
 
 // After the C heap answered an allocation of `bytes` (block null: it failed). Decides an
 // injected failure; otherwise counts and logs a block that is there. False: the
@@ -51,11 +43,3 @@ void EnterReadBool(const char* section, const char* valueName, const bool* value
                    bool defaultValue, int option);
 
 }  // namespace VQ::Hooks
-
-namespace VQ::Detail {
-
-// The bug reporter's settings, as the control surface reads and resets them.
-VQTesting::BugReportSettings CurrentBugReportSettings();
-void ClearBugReportSettings() noexcept;
-
-}  // namespace VQ::Detail

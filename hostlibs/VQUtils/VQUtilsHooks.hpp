@@ -1,10 +1,9 @@
-// Where the library reports to its control surface (VQUtilsTesting.hpp).
+// Where the library reports to its control surface on its normal path (defined in
+// VQUtilsHooks.cpp, on the state VQUtilsControlState.hpp shares with VQUtilsTesting.cpp).
 #pragma once
 
-namespace SU {
-namespace Hooks {
+namespace SU::Hooks {
 
 void CountVersionFileRead() noexcept;
 
-}  // namespace Hooks
-}  // namespace SU
+}  // namespace SU::Hooks

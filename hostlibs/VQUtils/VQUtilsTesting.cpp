@@ -1,26 +1,12 @@
+// The control surface (VQUtilsTesting.hpp): what tests call to read and reset the state
+// the library's hooks keep (VQUtilsControlState.hpp).
 #include "VQUtilsTesting.hpp"
 
-#include <atomic>
-
-#include "VQUtilsHooks.hpp"
-
-namespace {
-
-std::atomic<std::size_t> versionFileReads{0};
-
-}  // namespace
+#include "VQUtilsControlState.hpp"
 
 namespace SUTesting {
 
-std::size_t VersionFileReadCount() noexcept { return versionFileReads.load(); }
-void ResetVersionFileReadCount() noexcept { versionFileReads.store(0); }
+std::size_t VersionFileReadCount() noexcept { return SU::Control::versionFileReads.load(); }
+void ResetVersionFileReadCount() noexcept { SU::Control::versionFileReads.store(0); }
 
 }  // namespace SUTesting
-
-namespace SU {
-namespace Hooks {
-
-void CountVersionFileRead() noexcept { versionFileReads.fetch_add(1, std::memory_order_relaxed); }
-
-}  // namespace Hooks
-}  // namespace SU

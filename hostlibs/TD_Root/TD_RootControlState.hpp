@@ -1,4 +1,6 @@
-// The assertion callback's slot, which the control surface reads.
+// What the control surface (TD_RootTesting.cpp) reads: the library's callback slot
+// (AssertFunc.cpp) and the count the hooks keep (TD_RootHooks.cpp). Internal to the
+// library: not installed.
 #pragma once
 
 #include <atomic>
@@ -11,7 +13,11 @@ namespace ODA {
 // Null means the built-in callback.
 std::atomic<OdAssertFuncPtr>& AssertFuncSlot() noexcept;
 
+}  // namespace ODA
+
+namespace ODA::Control {
+
 // Calls of odSetAssertFunc since the library was loaded.
 std::atomic<std::uint64_t>& SetAssertFuncCalls() noexcept;
 
-}  // namespace ODA
+}  // namespace ODA::Control

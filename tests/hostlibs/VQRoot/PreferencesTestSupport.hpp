@@ -13,7 +13,6 @@
 #  include <sys/stat.h>
 #endif
 
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -21,6 +20,7 @@
 
 #include "LeakCheckedTest.hpp"
 #include "VQRootTesting.hpp"
+#include "hostlibs/HostTestSupport.hpp"
 #include "host/VQRoot.hpp"
 
 namespace PreferenceTests {
@@ -29,8 +29,8 @@ class PreferencesTest : public Tests::LeakCheckedTest {
 protected:
   void SetUp() override {
     VQTesting::ResetPreferenceControl();
-    const char* const test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
 #if defined(_WIN32)
+    const char* const test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     userKeyName_ = L"Software\\IOCommon tests\\" + std::to_wstring(::GetCurrentProcessId()) + L"\\" +
                    std::wstring(test, test + std::strlen(test));
     ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, userKeyName_.c_str(), 0, nullptr, 0,
@@ -38,12 +38,9 @@ protected:
               ERROR_SUCCESS);
     ASSERT_EQ(::RegOverridePredefKey(HKEY_CURRENT_USER, user_), ERROR_SUCCESS);
 #else
-    Save("HOME", &home_);
-    Save("XDG_CONFIG_HOME", &config_);
-    scratch_ = std::string(std::getenv("IOCOMMON_TEST_TMP")) + "/" + test;
-    ::mkdir(scratch_.c_str(), 0700);
-    ::setenv("XDG_CONFIG_HOME", (scratch_ + "/config").c_str(), 1);
-    ::setenv("HOME", (scratch_ + "/home").c_str(), 1);
+    scratch_ = HostTests::ScratchFolder().string();
+    config_.emplace("XDG_CONFIG_HOME", (scratch_ + "/config").c_str());
+    home_.emplace("HOME", (scratch_ + "/home").c_str());
 #endif
     LeakCheckedTest::SetUp();
   }
@@ -54,8 +51,8 @@ protected:
     if (user_ != nullptr) ::RegCloseKey(user_);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\IOCommon tests");
 #else
-    Restore("HOME", home_);
-    Restore("XDG_CONFIG_HOME", config_);
+    home_.reset();
+    config_.reset();
 #endif
     LeakCheckedTest::TearDown();
   }
@@ -122,18 +119,7 @@ private:
   std::wstring userKeyName_;
   HKEY user_ = nullptr;
 #else
-  static void Save(const char* name, std::optional<std::string>* slot) {
-    const char* const value = std::getenv(name);
-    if (value != nullptr) *slot = value;
-  }
-  static void Restore(const char* name, const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  std::optional<std::string> home_, config_;
+  std::optional<HostTests::ScopedVariable> config_, home_;
 #endif
 };
 

@@ -1,20 +1,13 @@
 include(GoogleTest)
+include(${PROJECT_SOURCE_DIR}/tests/HostFolders.cmake)
 
-# iocommon_test_path(OUT PATH): PATH as the test programs spell it. In the Windows cross
-# build they run under Wine, whose drive Z: is the host's root in every prefix it makes:
-# the programs get absolute Windows paths, as they would on Windows itself.
-function(iocommon_test_path out path)
-  if(WIN32 AND NOT CMAKE_HOST_WIN32 AND path MATCHES "^/")
-    string(REPLACE "/" "\\" path "Z:${path}")
-  elseif(WIN32)
-    file(TO_NATIVE_PATH "${path}" path)
-  endif()
-  set(${out} "${path}" PARENT_SCOPE)
-endfunction()
-
-# iocommon_add_test(NAME SOURCES ... [LIBS ...] [ENVIRONMENT VAR=VALUE ...] [NO_MAIN])
-# Builds one GoogleTest program. Each test program gets a private scratch folder in
-# IOCOMMON_TEST_TMP, which the ENVIRONMENT given often points into as well.
+# iocommon_add_test(NAME SOURCES ... [LIBS ...] [NO_MAIN])
+# Builds one GoogleTest program. Each test program gets a private scratch folder,
+# IOCOMMON_TEST_TMP, and the host libraries' folders point into it (host_folder_variables
+# in tests/HostFolders.cmake, with HOME as well), so that no test reads or creates anything
+# of the user's, whatever it forgets to point elsewhere: special location 17 and the XDG
+# data folder at data/, the preference file's folder at config/, special location 3 at
+# program/host. Under Wine the special locations are Z:\ paths, as the program's own.
 #
 # Natively every test case is a ctest entry of its own, NAME.Suite.Case (found by running
 # the program with --gtest_list_tests when ctest starts), so that ctest -R picks cases.
@@ -23,7 +16,7 @@ endfunction()
 # different programs do. Under Wine a process start costs about half a second, so there
 # the whole program is one entry, NAME.
 function(iocommon_add_test name)
-  cmake_parse_arguments(T "NO_MAIN" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   # Never installed: what it links from outside this build (a GoogleTest of another
   # prefix) is found where it was linked from.
@@ -38,8 +31,10 @@ function(iocommon_add_test name)
     target_link_options(${name} PRIVATE -static)
   endif()
   set(_tmp ${PROJECT_BINARY_DIR}/test-tmp/${name})
-  iocommon_test_path(_tmp_for_test ${_tmp})
-  set(_environment "IOCOMMON_TEST_TMP=${_tmp_for_test}" ${T_ENVIRONMENT})
+  set(WINDOWS ${WIN32})
+  native_path(${_tmp} _tmp_for_test)
+  host_folder_variables(_folders ${_tmp}/data ${_tmp}/config ${_tmp}/program/host)
+  set(_environment "IOCOMMON_TEST_TMP=${_tmp_for_test}" ${_folders} "HOME=${_tmp}/home")
   file(MAKE_DIRECTORY ${_tmp})
 
   if(CMAKE_CROSSCOMPILING_EMULATOR)

@@ -17,6 +17,7 @@
 #  include <windows.h>
 #endif
 
+#include "LeakCheckedTest.hpp"
 #include "TD_RootTesting.hpp"
 #include "VQRootTesting.hpp"
 #include "assert_filter/OverrideODAAssertHandler.hpp"
@@ -185,7 +186,7 @@ inline std::string SystemText(const std::string& utf8) {
 // it keeps (KeepBlocks); where the fixture made the first assertion, the store was opened
 // by it alone.
 template <class Store>
-class HandlerTest : public ::testing::Test {
+class HandlerTest : public Tests::LeakCheckedTest {
 protected:
   static const FirstCall& TheFirstCall() {
     static const FirstCall call = [] {
@@ -203,7 +204,7 @@ protected:
       UseStore();
     }
     OAH::OverrideODAAssertHandler({});
-    live_ = VQTesting::LiveBlockCount();
+    LeakCheckedTest::SetUp();
   }
 
   void TearDown() override {
@@ -212,14 +213,8 @@ protected:
       // The flag is read once per process, whatever the tests did afterwards.
       EXPECT_EQ(VQTesting::OpenRootKeyCount(), 1u);
     }
-    EXPECT_EQ(VQTesting::LiveBlockCount(), live_ + kept_);
+    LeakCheckedTest::TearDown();
   }
-
-  // The blocks alive when the test started, for checks on the way.
-  std::size_t LiveAtStart() const { return live_; }
-
-  // Blocks the test leaves alive on purpose, such as what a `once` rule remembers.
-  void KeepBlocks(std::size_t blocks) { kept_ += blocks; }
 
 private:
   // Once per process, with the preference counters reset just before, so that they count
@@ -233,9 +228,6 @@ private:
     }();
     static_cast<void>(used);
   }
-
-  std::size_t live_ = 0;
-  std::size_t kept_ = 0;
 };
 
 }  // namespace AssertTests

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LeakCheckedTest.hpp"
 #include "VQRootTesting.hpp"
 #include "assert_filter/BoolPreference.hpp"
 #include "hostlibs/AllocationSweep.hpp"
@@ -19,20 +20,17 @@ OAH::BoolPreference MakeRecord(bool defaultValue) {
   return OAH::BoolPreference(VQPref::UserDomain, kSection, kValueName, defaultValue, 1);
 }
 
-class BoolPreferenceTest : public ::testing::Test {
+class BoolPreferenceTest : public Tests::LeakCheckedTest {
 protected:
   void SetUp() override {
     VQTesting::ResetPreferenceControl();
-    live_ = VQTesting::LiveBlockCount();
+    LeakCheckedTest::SetUp();
   }
   void TearDown() override {
     VQTesting::UseLatin1AsSystemText(false);
     VQTesting::ResetPreferenceControl();
-    EXPECT_EQ(VQTesting::LiveBlockCount(), live_);
+    LeakCheckedTest::TearDown();
   }
-
-private:
-  std::size_t live_ = 0;
 };
 
 TEST_F(BoolPreferenceTest, SecondGetAnswersFromTheCacheAfterTheStoreChanged) {

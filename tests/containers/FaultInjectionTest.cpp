@@ -59,6 +59,43 @@ struct FaultGuard {
   ~FaultGuard() { VQTesting::NeverFailAllocations(); }
 };
 
+// The plan of a fault-free run: `step(container, i)` for i = 0 .. steps - 1 on a fresh
+// Container made from `args`, and the allocations each step made.
+template <class Container, class Step, class... Args>
+AllocationPlan PlanOf(std::size_t steps, Step step, const Args&... args) {
+  AllocationPlan plan;
+  MemoryTrace trace;
+  Container container(args...);
+  for (std::size_t i = 0; i < steps; ++i) {
+    step(container, i);
+    trace.Take();
+    plan.Add(CountAllocations(trace.Events()));
+  }
+  return plan;
+}
+
+// Runs `attempt(failing)` with allocation k failing, for every k of the plan and once past
+// them all, with injection armed before the attempt makes its container. After each
+// attempt no block but those alive when the test began (`live`) may be left.
+template <class Attempt>
+void ForEachFailingAllocation(const AllocationPlan& plan, std::size_t live, Attempt attempt) {
+  FaultGuard guard;
+  for (std::size_t k = 0; k <= plan.Total(); ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+    VQTesting::FailAllocationAfter(k);
+    attempt(plan.Locate(k));
+    VQTesting::NeverFailAllocations();
+    EXPECT_EQ(VQTesting::LiveBlockCount(), live);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+std::vector<VQ::UniString> Keys(std::uint32_t count, std::string (*key)(std::uint32_t)) {
+  std::vector<VQ::UniString> keys;
+  for (std::uint32_t i = 0; i < count; ++i) keys.push_back(Text(key(i)));
+  return keys;
+}
+
 // ---------------------------------------------------------------------------------
 // ArrayFB: growth and shrink through SetSize and SetCapacity, as the hash set drives it.
 
@@ -109,60 +146,46 @@ struct ArrayOutcome {
 };
 
 TEST(FaultInjectionTest, ArrayFBGrowthPropagatesAndShrinkIsAbsorbed) {
+  using Array = VQ::ArrayFB<int*, 1>;
   const std::size_t live = VQTesting::LiveBlockCount();
-  AllocationPlan plan;
   std::vector<ArrayOutcome> outcomes;
-  {
-    MemoryTrace trace;
-    VQ::ArrayFB<int*, 1> array;
-    for (const ArrayStep& step : kArraySteps) {
-      const std::uint32_t before = array.GetCapacity();
-      Apply(array, step);
-      outcomes.push_back({before, array.GetCapacity()});
-      trace.Take();
-      plan.Add(CountAllocations(trace.Events()));
-    }
-  }
+  const AllocationPlan plan = PlanOf<Array>(kArraySteps.size(), [&](Array& array, std::size_t s) {
+    const std::uint32_t before = array.GetCapacity();
+    Apply(array, kArraySteps[s]);
+    outcomes.push_back({before, array.GetCapacity()});
+  });
   ASSERT_GT(plan.Total(), 10u);
 
-  FaultGuard guard;
-  for (std::size_t k = 0; k <= plan.Total(); ++k) {
-    SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
-    const Position failing = plan.Locate(k);
-    {
-      VQ::ArrayFB<int*, 1> array;
-      std::vector<int*> model;
-      VQTesting::FailAllocationAfter(k);
-      for (std::size_t s = 0; s < kArraySteps.size(); ++s) {
-        const auto* data = array.GetData();
-        const std::uint32_t capacity = array.GetCapacity();
-        const std::uint32_t size = array.GetSize();
-        bool threw = false;
-        try {
-          Apply(array, kArraySteps[s]);
-        } catch (const VQ::OutOfMemoryException&) {
-          threw = true;
-        }
-        if (s == failing.step && outcomes[s].capacityAfter > outcomes[s].capacityBefore) {
-          ASSERT_TRUE(threw) << "step " << s;
-          EXPECT_EQ(array.GetData(), data);
-          EXPECT_EQ(array.GetCapacity(), capacity);
-          EXPECT_EQ(array.GetSize(), size);
-        } else {
-          ASSERT_FALSE(threw) << "step " << s;
-          if (s == failing.step) {  // a shrink keeps its buffer
-            EXPECT_EQ(array.GetData(), data) << "step " << s;
-            EXPECT_EQ(array.GetCapacity(), capacity) << "step " << s;
-          }
-          model.resize(array.GetSize(), nullptr);
-        }
-        ASSERT_TRUE(Matches(array, model)) << "after step " << s;
-        Restamp(array, model, s);
+  ForEachFailingAllocation(plan, live, [&](const Position& failing) {
+    Array array;
+    std::vector<int*> model;
+    for (std::size_t s = 0; s < kArraySteps.size(); ++s) {
+      const auto* data = array.GetData();
+      const std::uint32_t capacity = array.GetCapacity();
+      const std::uint32_t size = array.GetSize();
+      bool threw = false;
+      try {
+        Apply(array, kArraySteps[s]);
+      } catch (const VQ::OutOfMemoryException&) {
+        threw = true;
       }
-      VQTesting::NeverFailAllocations();
+      if (s == failing.step && outcomes[s].capacityAfter > outcomes[s].capacityBefore) {
+        ASSERT_TRUE(threw) << "step " << s;
+        EXPECT_EQ(array.GetData(), data);
+        EXPECT_EQ(array.GetCapacity(), capacity);
+        EXPECT_EQ(array.GetSize(), size);
+      } else {
+        ASSERT_FALSE(threw) << "step " << s;
+        if (s == failing.step) {  // a shrink keeps its buffer
+          EXPECT_EQ(array.GetData(), data) << "step " << s;
+          EXPECT_EQ(array.GetCapacity(), capacity) << "step " << s;
+        }
+        model.resize(array.GetSize(), nullptr);
+      }
+      ASSERT_TRUE(Matches(array, model)) << "after step " << s;
+      Restamp(array, model, s);
     }
-    EXPECT_EQ(VQTesting::LiveBlockCount(), live);
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------------
@@ -201,76 +224,63 @@ struct PushOutcome {
 // key (the last allocation of a PushBack with a long key) comes after a successful
 // Reserve, whose pages the store keeps, and adds no entry.
 TEST(FaultInjectionTest, PagedArrayPushBackLeavesTheStoreAsItWas) {
+  using Store = VQ::PagedArray<Entry>;
   constexpr std::uint32_t kPushes = 100;
-  std::vector<VQ::UniString> keys;
-  for (std::uint32_t i = 0; i < kPushes; ++i) keys.push_back(Text(StoreKey(i)));
+  const std::vector<VQ::UniString> keys = Keys(kPushes, StoreKey);
   const std::size_t live = VQTesting::LiveBlockCount();
 
-  AllocationPlan plan;
   std::vector<PushOutcome> outcomes;
-  {
-    MemoryTrace trace;
-    VQ::PagedArray<Entry> store;
-    for (const VQ::UniString& key : keys) {
-      store.PushBack(key, nullptr);
-      outcomes.push_back({store.GetCapacity(), store.GetPreviousBlockStart(), store.GetPageTableLength()});
-      trace.Take();
-      plan.Add(CountAllocations(trace.Events()));
-    }
-  }
+  const AllocationPlan plan = PlanOf<Store>(kPushes, [&](Store& store, std::size_t i) {
+    store.PushBack(keys[i], nullptr);
+    outcomes.push_back(
+        {store.GetCapacity(), store.GetPreviousBlockStart(), store.GetPageTableLength()});
+  });
 
-  FaultGuard guard;
-  for (std::size_t k = 0; k <= plan.Total(); ++k) {
-    SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
-    const Position failing = plan.Locate(k);
+  ForEachFailingAllocation(plan, live, [&](const Position& failing) {
     const bool failsInKeyCopy = failing.step < kPushes &&
                                 VQ::GetLength(keys[failing.step]) > VQ::kUniStringInlineCapacity &&
                                 failing.offset + 1 == plan.InStep(failing.step);
-    {
-      VQ::PagedArray<Entry> store;
-      std::vector<Entry*> addresses;
-      std::vector<std::uint32_t> added;  // key numbers, in store order
-      VQTesting::FailAllocationAfter(k);
-      for (std::uint32_t i = 0; i < kPushes; ++i) {
-        const std::uint32_t count = store.GetSize();
-        const PushOutcome before{store.GetCapacity(), store.GetPreviousBlockStart(),
-                                 store.GetPageTableLength()};
-        const std::size_t liveBefore = VQTesting::LiveBlockCount();
-        Entry* const next = addresses.empty() ? nullptr : addresses.back();
-        try {
-          Entry& entry = store.PushBack(keys[i], next);
-          ASSERT_NE(i, failing.step) << "PushBack " << i << " should have failed";
-          addresses.push_back(&entry);
-          added.push_back(i);
-        } catch (const VQ::OutOfMemoryException&) {
-          ASSERT_EQ(i, failing.step) << "PushBack " << i << " failed";
-          EXPECT_EQ(store.GetSize(), count);
-          const PushOutcome& expected = failsInKeyCopy ? outcomes[i] : before;
-          EXPECT_EQ(store.GetCapacity(), expected.capacity);
-          EXPECT_EQ(store.GetPreviousBlockStart(), expected.previousBlockStart);
-          EXPECT_EQ(store.GetPageTableLength(), expected.tableLength);
-          if (!failsInKeyCopy) {
-            EXPECT_EQ(VQTesting::LiveBlockCount(), liveBefore);
-          }
-          EXPECT_TRUE(StoreInvariantsHold(store));
-          for (std::uint32_t e = 0; e < store.GetSize(); ++e) {
-            ASSERT_EQ(&store[e], addresses[e]);
-            ASSERT_TRUE(store[e].key == keys[added[e]]);
-          }
+    Store store;
+    std::vector<Entry*> addresses;
+    std::vector<std::uint32_t> added;  // key numbers, in store order
+    for (std::uint32_t i = 0; i < kPushes; ++i) {
+      const std::uint32_t count = store.GetSize();
+      const PushOutcome before{store.GetCapacity(), store.GetPreviousBlockStart(),
+                               store.GetPageTableLength()};
+      const std::size_t liveBefore = VQTesting::LiveBlockCount();
+      Entry* const next = addresses.empty() ? nullptr : addresses.back();
+      try {
+        Entry& entry = store.PushBack(keys[i], next);
+        ASSERT_NE(i, failing.step) << "PushBack " << i << " should have failed";
+        addresses.push_back(&entry);
+        added.push_back(i);
+      } catch (const VQ::OutOfMemoryException&) {
+        ASSERT_EQ(i, failing.step) << "PushBack " << i << " failed";
+        EXPECT_EQ(store.GetSize(), count);
+        const PushOutcome& expected = failsInKeyCopy ? outcomes[i] : before;
+        EXPECT_EQ(store.GetCapacity(), expected.capacity);
+        EXPECT_EQ(store.GetPreviousBlockStart(), expected.previousBlockStart);
+        EXPECT_EQ(store.GetPageTableLength(), expected.tableLength);
+        if (!failsInKeyCopy) {
+          EXPECT_EQ(VQTesting::LiveBlockCount(), liveBefore);
+        }
+        EXPECT_TRUE(StoreInvariantsHold(store));
+        for (std::uint32_t e = 0; e < store.GetSize(); ++e) {
+          ASSERT_EQ(&store[e], addresses[e]);
+          ASSERT_TRUE(store[e].key == keys[added[e]]);
         }
       }
-      VQTesting::NeverFailAllocations();
-      EXPECT_TRUE(StoreInvariantsHold(store));
-      ASSERT_EQ(store.GetSize(), added.size());
-      for (std::uint32_t e = 0; e < store.GetSize(); ++e) {
-        ASSERT_EQ(&store[e], addresses[e]);
-        ASSERT_TRUE(store[e].key == keys[added[e]]);
-        ASSERT_EQ(store[e].next, e == 0 ? nullptr : addresses[e - 1]);
-      }
-      store.Clear(false);
     }
-    EXPECT_EQ(VQTesting::LiveBlockCount(), live);
-  }
+    VQTesting::NeverFailAllocations();
+    EXPECT_TRUE(StoreInvariantsHold(store));
+    ASSERT_EQ(store.GetSize(), added.size());
+    for (std::uint32_t e = 0; e < store.GetSize(); ++e) {
+      ASSERT_EQ(&store[e], addresses[e]);
+      ASSERT_TRUE(store[e].key == keys[added[e]]);
+      ASSERT_EQ(store[e].next, e == 0 ? nullptr : addresses[e - 1]);
+    }
+    store.Clear(false);
+  });
 }
 
 // ---------------------------------------------------------------------------------
@@ -291,71 +301,57 @@ struct AddOutcome {
 
 TEST(FaultInjectionTest, HashSetAddFailsCleanlyAtEveryAllocation) {
   constexpr std::uint32_t kAdds = 200;
-  std::vector<VQ::UniString> keys;
-  for (std::uint32_t i = 0; i < kAdds; ++i) keys.push_back(Text(SetKey(i)));
+  const std::vector<VQ::UniString> keys = Keys(kAdds, SetKey);
   const std::size_t live = VQTesting::LiveBlockCount();
 
-  AllocationPlan plan;
   std::vector<AddOutcome> outcomes;
-  {
-    MemoryTrace trace;
-    Set set(0.0f, 0.0f);
-    for (const VQ::UniString& key : keys) {
-      const std::uint32_t before = set.GetBucketCount();
-      ASSERT_TRUE(set.Add(key));
-      outcomes.push_back({before, set.GetBucketCount()});
-      trace.Take();
-      plan.Add(CountAllocations(trace.Events()));
-    }
-  }
+  const AllocationPlan plan = PlanOf<Set>(kAdds, [&](Set& set, std::size_t i) {
+    const std::uint32_t before = set.GetBucketCount();
+    ASSERT_TRUE(set.Add(keys[i]));
+    outcomes.push_back({before, set.GetBucketCount()});
+  }, 0.0f, 0.0f);
+  ASSERT_FALSE(HasFailure());
 
-  FaultGuard guard;
-  for (std::size_t k = 0; k <= plan.Total(); ++k) {
-    SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
-    const Position failing = plan.Locate(k);
+  ForEachFailingAllocation(plan, live, [&](const Position& failing) {
     // The growth rehash makes the last allocation of an Add that grows.
     const bool failsInGrowth = failing.step < kAdds && outcomes[failing.step].bucketsBefore != 0 &&
                                outcomes[failing.step].bucketsAfter != outcomes[failing.step].bucketsBefore &&
                                failing.offset + 1 == plan.InStep(failing.step);
-    {
-      Set set(0.0f, 0.0f);
-      std::vector<std::pair<std::uint32_t, const Entry*>> present;  // key number, entry
-      VQTesting::FailAllocationAfter(k);
-      for (std::uint32_t i = 0; i < kAdds; ++i) {
-        const std::uint32_t size = set.GetSize();
-        const std::uint32_t buckets = set.GetBucketCount();
-        try {
-          ASSERT_TRUE(set.Add(keys[i]));
-          ASSERT_NE(i, failing.step) << "Add " << i << " should have failed";
-          present.emplace_back(i, set.FindEntry(keys[i]));
-        } catch (const VQ::OutOfMemoryException&) {
-          ASSERT_EQ(i, failing.step) << "Add " << i << " failed";
-          // The first Add keeps the buckets it set up when its PushBack fails.
-          const bool firstBucketsMade = buckets == 0 && failing.offset >= kFirstBucketAllocations;
-          EXPECT_EQ(set.GetBucketCount(), firstBucketsMade ? VQ::GetNextHashCapacity(0) : buckets);
-          if (failsInGrowth) {
-            EXPECT_EQ(set.GetSize(), size + 1);
-            const Entry* entry = set.FindEntry(keys[i]);
-            ASSERT_NE(entry, nullptr);
-            present.emplace_back(i, entry);
-          } else {
-            EXPECT_EQ(set.GetSize(), size);
-            EXPECT_EQ(set.FindEntry(keys[i]), nullptr);
-          }
-          ASSERT_TRUE(HashSetInvariantsHold(set));
-          for (const auto& [number, entry] : present) {
-            ASSERT_EQ(set.FindEntry(keys[number]), entry);
-            ASSERT_TRUE(entry->key == keys[number]);
-          }
+    Set set(0.0f, 0.0f);
+    std::vector<std::pair<std::uint32_t, const Entry*>> present;  // key number, entry
+    for (std::uint32_t i = 0; i < kAdds; ++i) {
+      const std::uint32_t size = set.GetSize();
+      const std::uint32_t buckets = set.GetBucketCount();
+      try {
+        ASSERT_TRUE(set.Add(keys[i]));
+        ASSERT_NE(i, failing.step) << "Add " << i << " should have failed";
+        present.emplace_back(i, set.FindEntry(keys[i]));
+      } catch (const VQ::OutOfMemoryException&) {
+        ASSERT_EQ(i, failing.step) << "Add " << i << " failed";
+        // The first Add keeps the buckets it set up when its PushBack fails.
+        const bool firstBucketsMade = buckets == 0 && failing.offset >= kFirstBucketAllocations;
+        EXPECT_EQ(set.GetBucketCount(), firstBucketsMade ? VQ::GetNextHashCapacity(0) : buckets);
+        if (failsInGrowth) {
+          EXPECT_EQ(set.GetSize(), size + 1);
+          const Entry* entry = set.FindEntry(keys[i]);
+          ASSERT_NE(entry, nullptr);
+          present.emplace_back(i, entry);
+        } else {
+          EXPECT_EQ(set.GetSize(), size);
+          EXPECT_EQ(set.FindEntry(keys[i]), nullptr);
+        }
+        ASSERT_TRUE(HashSetInvariantsHold(set));
+        for (const auto& [number, entry] : present) {
+          ASSERT_EQ(set.FindEntry(keys[number]), entry);
+          ASSERT_TRUE(entry->key == keys[number]);
         }
       }
-      VQTesting::NeverFailAllocations();
-      EXPECT_TRUE(HashSetInvariantsHold(set));
-      ASSERT_EQ(set.GetSize(), present.size());
-      for (const auto& [number, entry] : present) ASSERT_EQ(set.FindEntry(keys[number]), entry);
     }
-    EXPECT_EQ(VQTesting::LiveBlockCount(), live);
-  }
+    VQTesting::NeverFailAllocations();
+    EXPECT_TRUE(HashSetInvariantsHold(set));
+    ASSERT_EQ(set.GetSize(), present.size());
+    for (const auto& [number, entry] : present) ASSERT_EQ(set.FindEntry(keys[number]), entry);
+  });
 }
 
 TEST(FaultInjectionTest, ListConstructorGivesBackAPartlyBuiltSet) {

@@ -33,6 +33,10 @@ using OverrideFn = void (*)(VQ::Optional<OdAssertFuncPtr>);
 // MinGW-w64 decorates C++ names by the Itanium ABI, as on Linux.
 const char kOverrideSymbol[] = "_ZN3OAH24OverrideODAAssertHandlerEN2VQ8OptionalIPFvPKcS3_iEEE";
 
+// The module's file where the build puts it, and the platform's loader as the add-on calls
+// it: load the file, find a function by name, unload.
+using AnyFunction = void (*)();
+
 #if defined(_WIN32)
 
 std::wstring ModulePath() {
@@ -46,30 +50,12 @@ std::wstring ModulePath() {
 
 bool ModuleIsLoaded() { return ::GetModuleHandleW(ModulePath().c_str()) != nullptr; }
 
-// Loads the module and resolves the installer; unloads it at the latest when destroyed.
-class LoadedModule {
-public:
-  LoadedModule() : handle_(::LoadLibraryW(ModulePath().c_str())) {
-    if (handle_ != nullptr) {
-      override = reinterpret_cast<OverrideFn>(
-          reinterpret_cast<void (*)()>(::GetProcAddress(handle_, kOverrideSymbol)));
-    }
-  }
-  ~LoadedModule() { Unload(); }
-  LoadedModule(const LoadedModule&) = delete;
-  LoadedModule& operator=(const LoadedModule&) = delete;
-
-  void Unload() {
-    if (handle_ != nullptr) ::FreeLibrary(handle_);
-    handle_ = nullptr;
-    override = nullptr;
-  }
-
-  OverrideFn override = nullptr;
-
-private:
-  HMODULE handle_;
-};
+using ModuleHandle = HMODULE;
+ModuleHandle LoadModule() { return ::LoadLibraryW(ModulePath().c_str()); }
+AnyFunction FindFunction(ModuleHandle module, const char* name) {
+  return reinterpret_cast<AnyFunction>(::GetProcAddress(module, name));
+}
+void UnloadModule(ModuleHandle module) { ::FreeLibrary(module); }
 
 #else
 
@@ -88,11 +74,21 @@ bool ModuleIsLoaded() {
   return true;
 }
 
+using ModuleHandle = void*;
+ModuleHandle LoadModule() { return ::dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL); }
+AnyFunction FindFunction(ModuleHandle module, const char* name) {
+  return reinterpret_cast<AnyFunction>(::dlsym(module, name));
+}
+void UnloadModule(ModuleHandle module) { ::dlclose(module); }
+
+#endif
+
+// Loads the module and resolves the installer; unloads it at the latest when destroyed.
 class LoadedModule {
 public:
-  LoadedModule() : handle_(::dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL)) {
+  LoadedModule() : handle_(LoadModule()) {
     if (handle_ != nullptr) {
-      override = reinterpret_cast<OverrideFn>(::dlsym(handle_, kOverrideSymbol));
+      override = reinterpret_cast<OverrideFn>(FindFunction(handle_, kOverrideSymbol));
     }
   }
   ~LoadedModule() { Unload(); }
@@ -100,7 +96,7 @@ public:
   LoadedModule& operator=(const LoadedModule&) = delete;
 
   void Unload() {
-    if (handle_ != nullptr) ::dlclose(handle_);
+    if (handle_ != nullptr) UnloadModule(handle_);
     handle_ = nullptr;
     override = nullptr;
   }
@@ -108,10 +104,8 @@ public:
   OverrideFn override = nullptr;
 
 private:
-  void* handle_;
+  ModuleHandle handle_;
 };
-
-#endif
 
 int callerCalls = 0;
 void CallerCallback(const char*, const char*, int) { ++callerCalls; }

@@ -77,7 +77,7 @@ endif()
 
 # Exactly the two exports.
 if(WINDOWS)
-  run(/usr/bin/python3 "${SOURCE_DIR}/scripts/check-dll-resources.py" "${_external_module}"
+  run(/usr/bin/python3 "${SOURCE_DIR}/tests/module/check-dll-resources.py" "${_external_module}"
       --exports "${EXPORTS_FILE}" --build-number "${BUILD_NUMBER}" --edition "${STAMP_EDITION}"
       --version "${STAMP_VERSION}" --release "${STAMP_RELEASE}")
 else()

@@ -56,29 +56,24 @@ endfunction()
 # configure_nested(SOURCE BUILD [-DVAR=VALUE...]): configures a clean build folder with the
 # compiler, flags and toolchain of this build.
 function(configure_nested source build)
-  file(REMOVE_RECURSE "${build}")
-  set(_args -S "${source}" -B "${build}" -G "${GENERATOR}"
-      "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}"
-      "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_C_FLAGS=${C_FLAGS}"
-      "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
-      "-DCMAKE_SHARED_LINKER_FLAGS=${SHARED_LINKER_FLAGS}")
-  if(MAKE_PROGRAM)
-    list(APPEND _args "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
-  endif()
-  if(TOOLCHAIN_FILE)
-    list(APPEND _args "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}")
-  else()
-    list(APPEND _args "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_C_COMPILER=${C_COMPILER}")
-  endif()
-  run(${CMAKE_COMMAND} ${_args} ${ARGN})
+  configure_clean("${source}" "${build}" "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}"
+    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_C_FLAGS=${C_FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
+    "-DCMAKE_SHARED_LINKER_FLAGS=${SHARED_LINKER_FLAGS}" ${ARGN})
 endfunction()
 
 # configure_release(SOURCE BUILD [-DVAR=VALUE...]): a clean build folder configured as a
 # packager would: Release, this build's compiler or toolchain, but none of its flags (a
 # sanitizer's instrumentation would name the source files' folders).
 function(configure_release source build)
+  configure_clean("${source}" "${build}" -DCMAKE_BUILD_TYPE=Release ${ARGN})
+endfunction()
+
+# configure_clean(SOURCE BUILD [-DVAR=VALUE...]): what both share: the folder made anew,
+# this build's generator, and its compiler, or its toolchain file that names one.
+function(configure_clean source build)
   file(REMOVE_RECURSE "${build}")
-  set(_args -S "${source}" -B "${build}" -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release)
+  set(_args -S "${source}" -B "${build}" -G "${GENERATOR}")
   if(MAKE_PROGRAM)
     list(APPEND _args "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
   endif()

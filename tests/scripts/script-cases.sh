@@ -89,10 +89,20 @@ expect_call() {
   grep -qxF -- "$1" "$calls" 2>/dev/null || fail "no call '$1'; calls: $(cat "$calls" 2>/dev/null)"
 }
 
+# The file of SCRIPT: an entry point in scripts/, or one of the module's checks that take
+# arguments as a script does (tests/module).
+script_file() {
+  case "$1" in
+    check-dll-*) echo "$repo/tests/module/$1" ;;
+    *) echo "$scripts/$1" ;;
+  esac
+}
+
 # help SCRIPT: --help and -h print the usage on standard output and exit 0, before
 # anything is checked, installed or built.
 help_case() {
-  local script=$scripts/$1 option
+  local script option
+  script=$(script_file "$1")
   for option in --help -h; do
     run "$script" "$option"
     expect_rc 0
@@ -120,7 +130,7 @@ case "$case_name" in
                 "wine-run --prefix" "check-dll-imports.py --bogus" "check-dll-resources.py"; do
       read -r script rest <<<"$args"
       # shellcheck disable=SC2086  # the words of the table
-      run "$scripts/$script" $rest
+      run "$(script_file "$script")" $rest
       expect_rc 2
       [ -z "$OUT" ] || fail "$args: usage error on stdout: $OUT"
       [ -n "$ERR" ] || fail "$args: no message on stderr"

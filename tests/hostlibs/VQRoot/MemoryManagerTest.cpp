@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "LeakCheckedTest.hpp"
 #include "VQRootTesting.hpp"
 #include "host/VQRoot.hpp"
 
@@ -17,15 +18,7 @@ void* Allocate(std::size_t bytes, bool zeroFill = true) {
   return MemoryManager::Allocate(bytes, MemoryManager::ThrowOnFailure, zeroFill);
 }
 
-class MemoryManagerTest : public ::testing::Test {
-protected:
-  void SetUp() override { liveAtStart_ = VQTesting::LiveBlockCount(); }
-  void TearDown() override {
-    VQTesting::NeverFailAllocations();
-    EXPECT_EQ(VQTesting::LiveBlockCount(), liveAtStart_);
-  }
-  std::size_t liveAtStart_ = 0;
-};
+using MemoryManagerTest = Tests::LeakCheckedTest;
 
 TEST_F(MemoryManagerTest, ZeroFilledBlocksAreZeroAndAligned) {
   std::vector<void*> blocks;
@@ -36,7 +29,7 @@ TEST_F(MemoryManagerTest, ZeroFilledBlocksAreZeroAndAligned) {
     for (std::size_t i = 0; i < bytes; ++i) ASSERT_EQ(block[i], 0) << bytes << " at " << i;
     blocks.push_back(block);
   }
-  EXPECT_EQ(VQTesting::LiveBlockCount(), liveAtStart_ + blocks.size());
+  EXPECT_EQ(VQTesting::LiveBlockCount(), LiveAtStart() + blocks.size());
   for (void* block : blocks) MemoryManager::Free(block);
   MemoryManager::Free(nullptr);
 }
@@ -128,13 +121,13 @@ TEST_F(MemoryManagerTest, EachMemoryControlOutlivesTheOtherBeingSwitchedOff) {
   EXPECT_THROW(Allocate(8), VQ::OutOfMemoryException);
   VQTesting::StartMemoryRecording();
   void* const second = Allocate(8);
-  EXPECT_EQ(VQTesting::LiveBlockCount(), liveAtStart_ + 2);
+  EXPECT_EQ(VQTesting::LiveBlockCount(), LiveAtStart() + 2);
   MemoryManager::Free(first);
   MemoryManager::Free(second);
   log = VQTesting::StopMemoryRecording();
   EXPECT_EQ(log.size(), 3u);
   void* const unwatched = Allocate(8);
-  EXPECT_EQ(VQTesting::LiveBlockCount(), liveAtStart_ + 1);
+  EXPECT_EQ(VQTesting::LiveBlockCount(), LiveAtStart() + 1);
   MemoryManager::Free(unwatched);
 }
 
@@ -152,7 +145,7 @@ TEST_F(MemoryManagerTest, LiveBlockCountSumsBlocksMovedBetweenThreads) {
     for (std::thread& thread : threads) thread.join();
   }
   // The allocating threads have ended; their shares must still count.
-  EXPECT_EQ(VQTesting::LiveBlockCount(), liveAtStart_ + std::size_t{kThreads} * kBlocks);
+  EXPECT_EQ(VQTesting::LiveBlockCount(), LiveAtStart() + std::size_t{kThreads} * kBlocks);
   {
     // Each thread frees another thread's blocks.
     std::vector<std::thread> threads;
@@ -182,7 +175,7 @@ TEST_F(MemoryManagerTest, LiveBlockCountHoldsWithMoreThreadsAliveThanCountShards
     });
   }
   for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(VQTesting::LiveBlockCount(), liveAtStart_ + std::size_t{kThreads});
+  EXPECT_EQ(VQTesting::LiveBlockCount(), LiveAtStart() + std::size_t{kThreads});
   for (void* block : made) MemoryManager::Free(block);
 }
 

@@ -1,21 +1,15 @@
-// The registry store of the Windows build. Each test gives the process a private key in
-// place of HKEY_CURRENT_USER (RegOverridePredefKey), so that nothing reaches the user's
-// own settings, and removes it afterwards.
+// The registry store of the Windows build: value types, names, faults.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <cstring>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "PreferencesTestSupport.hpp"
 #include "VQRootTesting.hpp"
 #include "host/VQRoot.hpp"
 
 namespace {
-
-std::wstring Widen(const char* ascii) { return std::wstring(ascii, ascii + std::strlen(ascii)); }
 
 // Text in the ANSI code page, as the module passes section and value names; empty when
 // the code page cannot hold all of it.
@@ -31,68 +25,8 @@ std::string Ansi(const std::wstring& wide) {
   return text;
 }
 
-class RegistryPreferencesTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    VQTesting::ResetPreferenceControl();
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    userKeyName_ = L"Software\\IOCommon tests\\" + std::to_wstring(::GetCurrentProcessId()) + L"\\" +
-                   Widen(test->name());
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, userKeyName_.c_str(), 0, nullptr, 0,
-                                KEY_ALL_ACCESS, nullptr, &user_, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(::RegOverridePredefKey(HKEY_CURRENT_USER, user_), ERROR_SUCCESS);
-    live_ = VQTesting::LiveBlockCount();
-  }
-  void TearDown() override {
-    VQTesting::NeverFailAllocations();
-    EXPECT_EQ(VQTesting::LiveBlockCount(), live_);
-    VQTesting::ResetPreferenceControl();
-    ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    if (user_ != nullptr) ::RegCloseKey(user_);
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\IOCommon tests");
-  }
-
-  // Sets a value below the stand-in for HKCU\Software\Brannoc.
-  void SetValue(const std::wstring& section, const std::wstring& name, DWORD type,
-                const void* data, DWORD size) {
-    HKEY key = nullptr;
-    const std::wstring path = L"Software\\Brannoc\\" + section;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                                nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    EXPECT_EQ(::RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size),
-              ERROR_SUCCESS);
-    ::RegCloseKey(key);
-  }
-  void SetDword(const std::wstring& section, const std::wstring& name, DWORD value) {
-    SetValue(section, name, REG_DWORD, &value, sizeof value);
-  }
-  void ClearBrannoc() { ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Brannoc"); }
-
-  struct Read {
-    bool opened;
-    int result;
-    bool value;
-  };
-  static Read ReadBool(const char* section, const char* name, bool defaultValue) {
-    VQPref::IRoot* root = VQPref::OpenRootKey(VQPref::UserDomain);
-    if (root == nullptr) return {false, -1, defaultValue};
-    bool value = !defaultValue;
-    const int result = root->ReadBool(section, name, &value, defaultValue, 1);
-    VQPref::CloseRootKey(&root);
-    EXPECT_EQ(root, nullptr);
-    return {true, result, value};
-  }
-  static Read ReadShowAsserts(bool defaultValue) {
-    return ReadBool("RevitInOut", "ShowODAAsserts", defaultValue);
-  }
-
-private:
-  std::wstring userKeyName_;
-  HKEY user_ = nullptr;
-  std::size_t live_ = 0;
-};
+// The fixture's store is the registry here; the suite keeps the name it has always had.
+using RegistryPreferencesTest = PreferenceTests::PreferencesTest;
 
 TEST_F(RegistryPreferencesTest, ReadsADwordUnderTheCompanyKey) {
   const DWORD one = 1;
@@ -183,25 +117,6 @@ TEST_F(RegistryPreferencesTest, InjectedFaultsReachRegistryRoots) {
   EXPECT_TRUE(ReadShowAsserts(false).value);
   EXPECT_EQ(VQTesting::OpenRootKeyCount(), 3u);
   EXPECT_EQ(VQTesting::CloseRootKeyCount(), 2u);
-}
-
-TEST_F(RegistryPreferencesTest, ConcurrentOpenReadCloseIsSafe) {
-  SetDword(L"RevitInOut", L"ShowODAAsserts", 1);
-  constexpr int kThreads = 32;
-  std::vector<std::thread> threads;
-  std::vector<int> seen(kThreads);
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&seen, t] {
-      VQPref::IRoot* root = VQPref::OpenRootKey(VQPref::UserDomain);
-      bool value = false;
-      if (root != nullptr) root->ReadBool("RevitInOut", "ShowODAAsserts", &value, false, 1);
-      VQPref::CloseRootKey(&root);
-      seen[static_cast<std::size_t>(t)] = value ? 1 : 0;
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  for (int s : seen) EXPECT_EQ(s, 1);
-  EXPECT_EQ(VQTesting::ReadBoolCalls().size(), std::size_t{kThreads});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #  include <windows.h>
 #endif
 
+#include "LeakCheckedTest.hpp"
 #include "VQRootTesting.hpp"
 #include "host/VQRoot.hpp"
 
@@ -67,15 +68,7 @@ std::u16string Text(std::size_t n) {
   return text;
 }
 
-class UniStringTest : public ::testing::Test {
-protected:
-  void SetUp() override { liveAtStart_ = VQTesting::LiveBlockCount(); }
-  void TearDown() override {
-    VQTesting::NeverFailAllocations();
-    EXPECT_EQ(VQTesting::LiveBlockCount(), liveAtStart_);
-  }
-  std::size_t liveAtStart_ = 0;
-};
+using UniStringTest = Tests::LeakCheckedTest;
 
 struct RoundTrip {
   const char* utf8;

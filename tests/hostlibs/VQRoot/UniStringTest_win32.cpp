@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LeakCheckedTest.hpp"
 #include "VQRootTesting.hpp"
 #include "host/VQRoot.hpp"
 
@@ -40,14 +41,12 @@ std::string Ansi(const std::wstring& wide) {
   return text;
 }
 
-class AnsiTextTest : public ::testing::Test {
+class AnsiTextTest : public Tests::LeakCheckedTest {
 protected:
   void SetUp() override {
+    LeakCheckedTest::SetUp();
     if (::GetACP() == CP_UTF8) GTEST_SKIP() << "the ANSI code page is UTF-8 here";
-    live_ = VQTesting::LiveBlockCount();
   }
-  void TearDown() override { EXPECT_EQ(VQTesting::LiveBlockCount(), live_); }
-  std::size_t live_ = 0;
 };
 
 TEST_F(AnsiTextTest, RoundTripsWhatTheCodePageHolds) {

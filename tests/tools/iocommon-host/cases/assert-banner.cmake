@@ -1,0 +1,17 @@
+# No preference file: the default, a banner.
+drive(assert "idx <= localIds.size()" "${_listed_path}" 12)
+banner(_banner "idx <= localIds.size()" "${_listed_path}" 12)
+expect_rc(0)
+expect_out("")
+expect_err("${_banner}")
+drive(assert "${_listed_expression}" "C:\\ODA\\BimRv\\BmElemSetTracking.cpp" -4)
+banner(_banner "${_listed_expression}" "C:\\ODA\\BimRv\\BmElemSetTracking.cpp" -4)
+expect_rc(0)
+expect_out("")
+expect_err("${_banner}")
+# After "--" an operand may start with a dash.
+drive(assert -- "-count" "-p.cpp" -1)
+banner(_banner "-count" "-p.cpp" -1)
+expect_rc(0)
+expect_out("")
+expect_err("${_banner}")

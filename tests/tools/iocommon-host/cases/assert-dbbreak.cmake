@@ -1,0 +1,30 @@
+# With ShowODAAsserts set, a reported assertion is a DBBreak line; the listed one stays quiet.
+if(WINDOWS)
+  # The preference lives in the registry of the Wine prefix that every test shares: this
+  # case runs alone (RUN_SERIAL) and removes the value again, whatever happens.
+  set(_key "HKCU\\Software\\Brannoc\\RevitInOut")
+  execute_process(COMMAND ${_emulator} reg add "${_key}" /v ShowODAAsserts /t REG_DWORD /d 1 /f
+                  RESULT_VARIABLE _reg OUTPUT_QUIET ERROR_QUIET)
+  if(NOT _reg EQUAL 0)
+    fail("reg add ${_key} failed: ${_reg}")
+  endif()
+else()
+  file(WRITE "${SCRATCH}/config/Brannoc/Preferences.ini" "[RevitInOut]\nShowODAAsserts=true\n")
+endif()
+drive(assert "count > 0" "C:\\ODA\\BimRv\\BmOther.cpp" 7)
+expect_rc(0)
+expect_out("")
+expect_err("DBBreak: C:\\ODA\\BimRv\\BmOther.cpp:7: count > 0\n")
+drive(assert --json "count > 0" "C:\\ODA\\BimRv\\BmOther.cpp" 7)
+assert_json(_expected "count > 0" "C:\\ODA\\BimRv\\BmOther.cpp" 7 reported "\"debug_break\"")
+expect_json("${_expected}")
+expect_rc(0)
+expect_err("DBBreak: C:\\ODA\\BimRv\\BmOther.cpp:7: count > 0\n")
+drive(assert "${_listed_expression}" "${_listed_path}" 12)
+expect_rc(0)
+expect_out("")
+expect_err()
+if(WINDOWS)
+  execute_process(COMMAND ${_emulator} reg delete "HKCU\\Software\\Brannoc" /f
+                  OUTPUT_QUIET ERROR_QUIET)
+endif()

@@ -1,0 +1,16 @@
+# stamps: the module's build stamps, as text and as JSON; a file that is no module has none.
+drive(stamps)
+expect_rc(0)
+expect_out("${_stamps_text}")
+drive(stamps --json "${_module}")
+expect_rc(0)
+stamps_json(_expected "${_module}")
+expect_json("${_expected}")
+# A file that is no module has no stamps to print.
+file(WRITE "${SCRATCH}/not-a-module" "plain text\n")
+foreach(_json "" --json)
+  drive(stamps ${_json} "${SCRATCH}/not-a-module")
+  expect_rc(1)
+  expect_out("")
+  expect_one_line_error()
+endforeach()

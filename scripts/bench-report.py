@@ -435,11 +435,7 @@ def add_goals(af, ct, instructions, goals):
     module_limit = ratio(time["BM_Ignored_Module"], time["BM_Ignored_Limit"])
     goals.add("ignored call: module / reference", module_reference, 0.8, note="bench_assert_filter",
               kind="reference")
-    goals.add("ignored call: module / reference (the earlier page's goal)", module_reference, 1.0,
-              note="bench_assert_filter", kind="reference")
     goals.add("ignored call: module / limit", module_limit, 3.0, note="bench_assert_filter", kind="limit")
-    goals.add("ignored call: module / limit (the earlier page's goal)", module_limit, 4.0,
-              note="bench_assert_filter", kind="limit")
     goals.add("ignored call: heap allocations per call", af.stat("BM_Ignored_Module", counter("allocs_per_call")),
               0.0, note="bench_assert_filter, counted", kind="allocations")
     module_inst = (instructions or {}).get("cases", {}).get("ignored-module")
@@ -464,8 +460,6 @@ def add_goals(af, ct, instructions, goals):
         note = "bench_assert_filter" if share or not throughput else f"not run: at most {most} threads here"
         goals.add(f"ignored call on {k} threads: scaling / k", share, 0.85, at_most=False, note=note,
                   kind="threads")
-        goals.add(f"ignored call on {k} threads: scaling / k (the earlier page's goal)", share, 0.8,
-                  at_most=False, note=note, kind="threads")
 
     def op(name, container, n):
         return ct.stat(f"BM_{name}_{container}/{n}", per_key_ns)
@@ -623,7 +617,8 @@ def bounds_section(goals, instructions, builds, layout, ct, off, run, lines):
     previous = None
     for g in missed:
         figure, source = bound_of(g, instructions, builds, layout, ct, off, run)
-        # A goal kept from the earlier page has its new twin's bound, just above it.
+        # A figure that bounds several goals in a row (the sizes from 100,000 keys up share
+        # the simulation at 100,000) is written out once.
         shown = "as above" if (figure, source) == previous and figure != NOTES else figure
         rows.append([g["goal"], shown, source])
         previous = (figure, source)

@@ -58,7 +58,7 @@ class PageTest(unittest.TestCase):
     def test_verdicts_come_from_the_run(self):
         folder = scratch()
         # module/reference 0.80 exactly: a goal of at most 0.8 is met at its bound.
-        # module/limit 4.0: above 3, at the earlier page's 4.
+        # module/limit 4.0: above 3.
         write_run(folder, assert_filter=(
             repetitions("BM_Ignored_Module", [80.0, 80.0, 80.0], allocs_per_call=0.0) +
             repetitions("BM_Ignored_Reference", [100.0, 100.0, 100.0], allocs_per_call=1.0) +
@@ -68,7 +68,6 @@ class PageTest(unittest.TestCase):
         self.assertIn("Quiet run", page)
         cases = [("ignored call: module / reference", "met", 0.8),
                  ("ignored call: module / limit", "missed", 4.0),
-                 ("ignored call: module / limit (the earlier page's goal)", "met", 4.0),
                  ("ignored call: heap allocations per call", "met", 0.0),
                  ("ignored call: instructions per call", "not measured", None),
                  ("ignored call on 2 threads: scaling / k", "not measured", None)]
@@ -77,6 +76,8 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(goals[goal]["verdict"], verdict)
                 if value is not None:
                     self.assertAlmostEqual(goals[goal]["value"], value)
+        # Only the current goals: none is kept from an earlier page beside its successor.
+        self.assertEqual([g for g in goals if "earlier page" in g], [])
 
     def test_allocations_and_instructions(self):
         folder = scratch()

@@ -40,10 +40,10 @@ def write_run(folder, assert_filter=None, containers=None, instructions=None):
             json.dump(instructions, f)
 
 
-def report(folder):
+def report(folder, *options):
     page = os.path.join(folder, "page.md")
-    subprocess.run([sys.executable, os.path.join(SCRIPTS, "bench-report.py"), folder, page,
-                    os.path.join(folder, "plot.png")], check=True, capture_output=True)
+    subprocess.run([sys.executable, os.path.join(SCRIPTS, "bench-report.py"), *options, folder,
+                    page, os.path.join(folder, "plot.png")], check=True, capture_output=True)
     with open(os.path.join(folder, "goals.json"), encoding="utf-8") as f:
         goals = json.load(f)
     with open(page, encoding="utf-8") as f:
@@ -58,7 +58,7 @@ class PageTest(unittest.TestCase):
     def test_verdicts_come_from_the_run(self):
         folder = scratch()
         # module/reference 0.80 exactly: a goal of at most 0.8 is met at its bound.
-        # module/limit 4.0: above 3, at the earlier page's 4.
+        # module/limit 4.0: above 3.
         write_run(folder, assert_filter=(
             repetitions("BM_Ignored_Module", [80.0, 80.0, 80.0], allocs_per_call=0.0) +
             repetitions("BM_Ignored_Reference", [100.0, 100.0, 100.0], allocs_per_call=1.0) +
@@ -68,7 +68,6 @@ class PageTest(unittest.TestCase):
         self.assertIn("Quiet run", page)
         cases = [("ignored call: module / reference", "met", 0.8),
                  ("ignored call: module / limit", "missed", 4.0),
-                 ("ignored call: module / limit (the earlier page's goal)", "met", 4.0),
                  ("ignored call: heap allocations per call", "met", 0.0),
                  ("ignored call: instructions per call", "not measured", None),
                  ("ignored call on 2 threads: scaling / k", "not measured", None)]
@@ -77,6 +76,8 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(goals[goal]["verdict"], verdict)
                 if value is not None:
                     self.assertAlmostEqual(goals[goal]["value"], value)
+        # Only the current goals: none is kept from an earlier page beside its successor.
+        self.assertEqual([g for g in goals if "earlier page" in g], [])
 
     def test_allocations_and_instructions(self):
         folder = scratch()
@@ -247,6 +248,68 @@ class BoundsTest(unittest.TestCase):
         write_json(folder, "layout.json", LAYOUT)
         _, _, page = report(folder)
         self.assertIsNone(bounds_rows(page))
+
+
+class GoalsFileTest(unittest.TestCase):
+    RATIO = {"program": "bench_assert_filter", "time": "BM_Ignored_Module",
+             "over": "BM_Ignored_Reference"}
+
+    def run_with_goals(self, rows):
+        folder = scratch()
+        write_run(folder, assert_filter=(
+            repetitions("BM_Ignored_Module", [50.0] * 3, allocs_per_call=1.0) +
+            repetitions("BM_Ignored_Reference", [100.0] * 3, allocs_per_call=1.0)))
+        goals_file = os.path.join(folder, "goals-file.json")
+        with open(goals_file, "w", encoding="utf-8") as f:
+            f.write(rows if isinstance(rows, str) else json.dumps({"goals": rows}))
+        return folder, goals_file
+
+    def test_the_goals_and_their_targets_come_from_the_file(self):
+        bytes_per_key = {"program": "bench_containers", "counter": "bytes_per_key",
+                         "of": "BM_Build_HashSet/{keys}"}
+        folder, goals_file = self.run_with_goals([
+            {"goal": "module / reference", "at most": 0.4, "figure": self.RATIO,
+             "bound": "instructions against the peer"},
+            {"goal": "module / reference, at least", "at least": 0.4, "figure": self.RATIO},
+            {"goal": "bytes per key, {keys:,} keys", "at most": 0.9, "keys": [16, 1000],
+             "figure": bytes_per_key}])
+        goals, _, page = report(folder, "--goals", goals_file)
+        self.assertEqual(list(goals), ["module / reference", "module / reference, at least",
+                                       "bytes per key, 16 keys", "bytes per key, 1,000 keys"])
+        self.assertEqual(goals["module / reference"]["verdict"], "missed")
+        self.assertEqual(goals["module / reference, at least"]["verdict"], "met")
+        self.assertIn("| module / reference | 0.50 ±0.0 % | ≤ 0.4 | **missed** "
+                      "| bench_assert_filter |", page)
+        # No instruction counts in the run: its bound points at the notes.
+        self.assertIn("see benchmarks-notes.md", bounds_rows(page)["module / reference"])
+
+    def test_a_bad_goals_file_is_named_with_the_goal_and_writes_nothing(self):
+        time = {"program": "bench_assert_filter", "time": "BM_Ignored_Module"}
+        cases = [("{", "goals-file.json: "),
+                 ([{"goal": "g", "at most": 1, "at least": 0, "figure": time}],
+                  "goal 1 ('g'): needs one number"),
+                 ([{"goal": "g", "at most": 1, "figure": time, "bound": "luck"}],
+                  "unknown bound 'luck'"),
+                 ([{"goal": "g", "at most": 1, "figure": dict(time, program="bench_other")}],
+                  "unknown program 'bench_other'"),
+                 ([{"goal": "g", "at most": 1, "figure": {"time": "BM_Ignored_Module"}}],
+                  "a time figure takes"),
+                 ([{"goal": "g", "at most": 1, "figure": time, "bound": "hits"}],
+                  "the bound 'hits' needs keys"),
+                 ([{"goal": "g {keys}", "at most": 1, "figure": time}],
+                  "goal 1 ('g {keys}'): a name asks")]
+        for rows, message in cases:
+            with self.subTest(message=message):
+                folder, goals_file = self.run_with_goals(rows)
+                page = os.path.join(folder, "page.md")
+                done = subprocess.run([sys.executable, os.path.join(SCRIPTS, "bench-report.py"),
+                                       "--goals", goals_file, folder, page,
+                                       os.path.join(folder, "plot.png")],
+                                      capture_output=True, text=True)
+                self.assertEqual(done.returncode, 1)
+                self.assertIn(message, done.stderr)
+                self.assertFalse(os.path.exists(page))
+                self.assertFalse(os.path.exists(os.path.join(folder, "goals.json")))
 
 
 class CallgrindTest(unittest.TestCase):

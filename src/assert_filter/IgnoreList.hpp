@@ -4,6 +4,7 @@
 #include "containers/HashSet.hpp"
 #include "host/InputOutput.hpp"
 #include "host/VQRoot.hpp"
+#include "module/WholeStringRange.hpp"
 
 namespace OAH {
 
@@ -19,7 +20,7 @@ extern VQ::HashSet<VQ::UniString> IgnoreList;
 // Whether the assertion's key, its expression followed directly by the text of the
 // source path's last name, is on the list. The key and its parts are gone on return.
 inline bool IsOnIgnoreList(const IO::Name& lastName, const char* expression) {
-  const VQ::UniString fileName(lastName.text, 0, 0xFFFFFFFF);
+  const VQ::UniString fileName(lastName.text, 0, VQ::kWholeStringRange);
   const VQ::UniString expressionText(expression, VQ_CHARCODE_SYSTEM);
   const VQ::UniString key(expressionText + fileName);
   return IgnoreList.FindEntry(key) != nullptr;

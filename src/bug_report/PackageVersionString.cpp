@@ -1,6 +1,7 @@
 #include "bug_report/PackageVersionString.hpp"
 
 #include "host/VQUtils.hpp"
+#include "module/WholeStringRange.hpp"
 
 namespace Interoperability {
 namespace Revit2023 {
@@ -47,7 +48,7 @@ VQ::UniString GetPackageVersionString() {
   if (version.IsPrivateBuild()) {
     const VQ::UniString internalName = version.GetInternalProjectName();
     const VQ::UniString suffix(" " + internalName + " PRIVATEBUILD");
-    result.Append(suffix, 0, 0xFFFFFFFFu);
+    result.Append(suffix, 0, VQ::kWholeStringRange);
   }
   return result;
 }

@@ -3,6 +3,7 @@
 #include "bug_report/BugReportFolder.hpp"
 #include "bug_report/PackageVersionString.hpp"
 #include "host/InputOutput.hpp"
+#include "module/WholeStringRange.hpp"
 
 namespace Interoperability {
 namespace Revit2023 {
@@ -39,8 +40,8 @@ void SetupVQBugReport(const VQ::UniString& reportLocation) {
     static_cast<void>(BugRep_SetPackageVersionString(text.text));
   }
   {
-    const VQ::UniString::CStr text =
-        reportLocation.ToCStr(0, 0xFFFFFFFFu, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
+    const VQ::UniString::CStr text = reportLocation.ToCStr(
+        0, VQ::kWholeStringRange, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
     static_cast<void>(BugRep_SetVQReportLocation(text.text));
   }
 

@@ -3,9 +3,7 @@
 #include "host/VQUtils.hpp"
 #include "module/WholeStringRange.hpp"
 
-namespace Interoperability {
-namespace Revit2023 {
-namespace IOCommon {
+namespace Interoperability::Revit2023::IOCommon {
 
 IO::Location GetProductVersionFileLocation() {
   IO::Location location;
@@ -53,6 +51,4 @@ VQ::UniString GetPackageVersionString() {
   return result;
 }
 
-}  // namespace IOCommon
-}  // namespace Revit2023
-}  // namespace Interoperability
+}  // namespace Interoperability::Revit2023::IOCommon

@@ -5,9 +5,7 @@
 #include "host/InputOutput.hpp"
 #include "module/WholeStringRange.hpp"
 
-namespace Interoperability {
-namespace Revit2023 {
-namespace IOCommon {
+namespace Interoperability::Revit2023::IOCommon {
 namespace {
 
 // The buffer ToPath writes into: empty inline text, no heap block, valid, as the type
@@ -57,6 +55,4 @@ void SetupVQBugReport(const VQ::UniString& reportLocation) {
   if (result == 0) static_cast<void>(BugRep_SetReportFileLocation(path.Get()->GetText(), 0));
 }
 
-}  // namespace IOCommon
-}  // namespace Revit2023
-}  // namespace Interoperability
+}  // namespace Interoperability::Revit2023::IOCommon

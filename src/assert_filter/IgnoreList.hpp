@@ -1,6 +1,7 @@
 // The assertion keys the module's handler drops.
 #pragma once
 
+#include "assert_filter/IgnoredAssertions.hpp"
 #include "containers/HashSet.hpp"
 #include "host/InputOutput.hpp"
 #include "host/VQRoot.hpp"
@@ -8,13 +9,9 @@
 
 namespace OAH {
 
-// The ODA source file whose assertion below is dropped, as the last component of the
-// path the ODA runtime reports.
-inline constexpr const char kIgnoredSourceFile[] = "BmElemSetTrackingImpl.cpp";
-inline constexpr const char kIgnoredExpression[] = "idx < localIds.size()";
-
-// Built when the module loads (the module's one dynamic initialiser), never changed,
-// destroyed when it unloads; so lookups need no lock.
+// The keys of kIgnoredAssertions, in the order of its rows. Built when the module loads
+// (the module's one dynamic initialiser), never changed, destroyed when it unloads; so
+// lookups need no lock.
 extern VQ::HashSet<VQ::UniString> IgnoreList;
 
 // Whether the assertion's key, its expression followed directly by the text of the

@@ -19,7 +19,7 @@ VQ::UniString KeyOf(const IgnoredAssertion& row) {
 
 // One list of every row's key, so that the set is sized once for all of them.
 template <std::size_t... Row>
-VQ::HashSet<VQ::UniString> BuildIgnoreList(std::index_sequence<Row...>) {
+VQ::HashSet<VQ::UniString> BuildIgnoreList(std::index_sequence<Row...> /*rows*/) {
   return VQ::HashSet<VQ::UniString>{KeyOf(kIgnoredAssertions[Row])...};
 }
 

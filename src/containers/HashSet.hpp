@@ -89,6 +89,7 @@ public:
       buckets.SetSize(bucketCount);
       buckets.Fill(nullptr);
     }
+    VQ_CONTAINER_ASSERT(buckets.GetSize() != 0);  // the host's capacities are never 0
     const std::uint32_t bucket = BucketOf(key, buckets.GetSize());
     std::uint32_t chainLength = 0;
     for (const HashEntry* entry = buckets[bucket]; entry != nullptr; entry = entry->next) {

@@ -66,7 +66,8 @@ struct UsageError : std::runtime_error {
 // on standard error after it, which makes the exit status 1 (a bad line of a replay,
 // after the summary of the lines before it; a rule that cannot be read).
 struct CommandResult {
-  CommandResult(std::string text) : output(std::move(text)) {}  // NOLINT: implicit by design
+  // NOLINTNEXTLINE(google-explicit-constructor): a command returns its text as its result
+  CommandResult(std::string text) : output(std::move(text)) {}
   std::string output;
   std::vector<std::string> failures;
 };

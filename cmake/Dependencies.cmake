@@ -43,6 +43,13 @@ if(IOCOMMON_BUILD_TESTS)
     set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(${IOCOMMON_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+    # Its warnings are not ours to keep at zero: CMAKE_COMPILE_WARNING_AS_ERROR stops at
+    # our own targets.
+    foreach(_gtest_target gtest gtest_main gmock gmock_main)
+      if(TARGET ${_gtest_target})
+        set_target_properties(${_gtest_target} PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+      endif()
+    endforeach()
     # GoogleTest 1.11 and later name their own GTest:: aliases.
     foreach(_gtest_target gtest gtest_main gmock)
       if(NOT TARGET GTest::${_gtest_target})

@@ -70,7 +70,8 @@ void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
-using namespace AssertFilterCases;  // NOLINT: the case and the handlers it is measured against
+// NOLINTNEXTLINE(google-build-using-namespace): the case and the handlers it is measured against
+using namespace AssertFilterCases;
 
 // ---- Harness ---------------------------------------------------------------------------------
 

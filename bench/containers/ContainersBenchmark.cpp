@@ -116,7 +116,8 @@ struct CountingAllocator {
   using value_type = T;
   CountingAllocator() noexcept = default;
   template <class U>
-  CountingAllocator(const CountingAllocator<U>&) noexcept {}  // NOLINT: rebinding
+  // NOLINTNEXTLINE(google-explicit-constructor): rebinding
+  CountingAllocator(const CountingAllocator<U>&) noexcept {}
   T* allocate(std::size_t n) {
     gCounted.Add(n * sizeof(T));
     return std::allocator<T>().allocate(n);

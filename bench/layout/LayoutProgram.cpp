@@ -92,7 +92,7 @@ struct NodeWatcher {
   using value_type = T;
   NodeWatcher() noexcept = default;
   template <class U>
-  NodeWatcher(const NodeWatcher<U>&) noexcept {}  // NOLINT: rebinding
+  NodeWatcher(const NodeWatcher<U>&) noexcept {}  // NOLINT(google-explicit-constructor): rebinding
   T* allocate(std::size_t n) {
     if (n == 1 && !std::is_same_v<T, char16_t>) gLargestSingle = std::max(gLargestSingle, sizeof(T));
     return std::allocator<T>().allocate(n);

@@ -6,10 +6,9 @@
 // NUL give the line, little-endian.
 //
 // Checked per input: either the assertion is dropped (then the expression followed by
-// the path's last component is the listed key) or exactly the
-// eight banner pieces come out, with the path, line and expression as given; the
-// listed expression from a path ending in the listed file is dropped; no
-// VQ::MemoryManager block outlives the call.
+// the path's last component is a listed key) or exactly the eight banner pieces come out,
+// with the path, line and expression as given; a listed expression from a path ending in
+// its listed file is dropped; no VQ::MemoryManager block outlives the call.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,7 +19,7 @@
 #include "FuzzSupport.hpp"
 #include "TD_RootTesting.hpp"
 #include "VQRootTesting.hpp"
-#include "assert_filter/IgnoreList.hpp"
+#include "assert_filter/IgnoredAssertions.hpp"
 #include "assert_filter/OverrideODAAssertHandler.hpp"
 #include "host/TD_Root.hpp"
 
@@ -45,6 +44,22 @@ std::string LastComponent(const std::string& path) {
     if (!component.empty() && component != ".") last = component;
   }
   return last;
+}
+
+// Whether a row of the ignore list is this expression and file name (IsListed), or has
+// this joined key (IsListedKey).
+bool IsListed(const std::string& expression, const std::string& fileName) {
+  for (const OAH::IgnoredAssertion& row : OAH::kIgnoredAssertions) {
+    if (expression == row.expression && fileName == row.fileName) return true;
+  }
+  return false;
+}
+
+bool IsListedKey(const std::string& key) {
+  for (const OAH::IgnoredAssertion& row : OAH::kIgnoredAssertions) {
+    if (key == std::string(row.expression) + row.fileName) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -73,10 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(VQTesting::LiveBlockCount() == liveBefore);
 
   if (pieces.empty()) {
-    // The key joins the two texts with no separator, so the listed key can also be
-    // split elsewhere ("...size()B" from "mElemSetTrackingImpl.cpp").
-    FUZZ_CHECK(expression + LastComponent(path) ==
-               std::string(OAH::kIgnoredExpression) + OAH::kIgnoredSourceFile);
+    // The key joins the two texts with no separator, so a listed key can also be split
+    // elsewhere ("...size()B" from "mElemSetTrackingImpl.cpp").
+    FUZZ_CHECK(IsListedKey(expression + LastComponent(path)));
     return 0;
   }
   FUZZ_CHECK(pieces.size() == 8);
@@ -85,11 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(pieces[3] == "Line: " + std::to_string(line) + "\n");
   FUZZ_CHECK(pieces[5] == "Expression: " + expression + "\n");
   FUZZ_CHECK(pieces[7] == "\n###########################################\n");
-  // The listed expression from a path whose last component is the listed file is
-  // dropped (two leading separators start a server root, whose first names are no
-  // components).
+  // A listed expression from a path whose last component is its listed file is dropped
+  // (two leading separators start a server root, whose first names are no components).
   const bool serverRoot = path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
-  FUZZ_CHECK(!(expression == OAH::kIgnoredExpression && !serverRoot &&
-               LastComponent(path) == OAH::kIgnoredSourceFile));
+  FUZZ_CHECK(serverRoot || !IsListed(expression, LastComponent(path)));
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "assert_filter/AssertionBanner.hpp"
 #include "assert_filter/AssertionRulesVariable.hpp"
 #include "assert_filter/IgnoreList.hpp"
+#include "module/WholeStringRange.hpp"
 
 namespace OAH {
 namespace {
@@ -61,7 +62,7 @@ VQ::UniString UniStringFromUtf8(std::string_view utf8) {
 std::optional<std::string> SystemText(const std::string& text) {
   const VQ::UniString wide = UniStringFromUtf8(text);
   const VQ::UniString::CStr narrow =
-      wide.ToCStr(0, 0xFFFFFFFFu, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
+      wide.ToCStr(0, VQ::kWholeStringRange, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
   // A character the encoding lacks became a stand-in, which would match that instead.
   if (!(VQ::UniString(narrow.text, VQ_CHARCODE_SYSTEM) == wide)) return std::nullopt;
   return std::string(narrow.text);
@@ -70,7 +71,7 @@ std::optional<std::string> SystemText(const std::string& text) {
 void PrintSkippedRule(const SkippedRule& skipped) {
   const VQ::UniString message = UniStringFromUtf8(SkippedRuleMessage(skipped));
   const VQ::UniString::CStr narrow =
-      message.ToCStr(0, 0xFFFFFFFFu, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
+      message.ToCStr(0, VQ::kWholeStringRange, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
   DBPrintf("IOCommon: %s\n", narrow.text);
 }
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstddef>
 
-#include "assert_filter/IgnoreList.hpp"
+#include "assert_filter/IgnoredAssertions.hpp"
 
 namespace OAH {
 namespace {
@@ -29,7 +29,8 @@ bool IsUtf8(std::string_view text) {
     if (lead < 0x80) {
       ++i;
       continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
       length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
       length = 3;
@@ -172,9 +173,13 @@ RuleList ParseAssertionRules(std::string_view value) {
   return list;
 }
 
-AssertionRule BuiltInRule() {
-  return AssertionRule{RuleAction::Ignore, kIgnoredSourceFile, std::nullopt,
-                       std::string(kIgnoredExpression), 0};
+std::vector<AssertionRule> BuiltInRules() {
+  std::vector<AssertionRule> rules;
+  for (const IgnoredAssertion& row : kIgnoredAssertions) {
+    rules.push_back(
+        AssertionRule{RuleAction::Ignore, row.fileName, std::nullopt, row.expression, 0});
+  }
+  return rules;
 }
 
 const char* ActionName(RuleAction action) {

@@ -1,5 +1,5 @@
 // The assertion rules of IOCOMMON_ODA_ASSERTS: a value read into rules, and rules that
-// cannot be read into skipped ones with their reason; the built-in rule and the normal
+// cannot be read into skipped ones with their reason; the built-in rules and the normal
 // form of a rule. Standard library only: the driver compiles this file too, so that
 // `iocommon-host rules` reads a value exactly as the module does.
 //
@@ -40,15 +40,16 @@ struct SkippedRule {
 };
 
 struct RuleList {
-  std::vector<AssertionRule> rules;  // in the order written; the built-in rule is not here
+  std::vector<AssertionRule> rules;  // in the order written; the built-in rules are not here
   std::vector<SkippedRule> skipped;
 };
 
 RuleList ParseAssertionRules(std::string_view value);
 
-// The ignore list as a rule. The handler applies it before every rule written, by the
-// list's own lookup of the joined key; this is how it reads as a rule.
-AssertionRule BuiltInRule();
+// The ignore list as rules, one for each of its keys in the order of kIgnoredAssertions.
+// The handler applies them before every rule written, by the list's own lookup of the
+// joined key; this is how they read as rules.
+std::vector<AssertionRule> BuiltInRules();
 
 const char* ActionName(RuleAction action);
 

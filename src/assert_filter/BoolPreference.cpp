@@ -1,5 +1,7 @@
 #include "assert_filter/BoolPreference.hpp"
 
+#include "module/WholeStringRange.hpp"
+
 namespace OAH {
 namespace {
 
@@ -24,8 +26,8 @@ BoolPreference::BoolPreference(VQPref::RootKeyDomain domain_, const VQ::UniStrin
                                const VQ::UniString& valueName_, const bool& defaultValue,
                                int option_)
     : domain(domain_),
-      section(section_, 0, 0xFFFFFFFFu),
-      valueName(valueName_, 0, 0xFFFFFFFFu),
+      section(section_, 0, VQ::kWholeStringRange),
+      valueName(valueName_, 0, VQ::kWholeStringRange),
       option(option_),
       loaded(false),
       value(defaultValue) {}
@@ -44,9 +46,9 @@ int BoolPreference::ReadFrom(VQPref::IRoot& root) {
   const int readOption = option;
   const bool defaultValue = value;
   const VQ::UniString::CStr valueNameText =
-      valueName.ToCStr(0, 0xFFFFFFFFu, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
+      valueName.ToCStr(0, VQ::kWholeStringRange, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
   const VQ::UniString::CStr sectionText =
-      section.ToCStr(0, 0xFFFFFFFFu, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
+      section.ToCStr(0, VQ::kWholeStringRange, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
   return root.ReadBool(sectionText.text, valueNameText.text, &value, defaultValue, readOption);
   // sectionText, then valueNameText, are destroyed here.
 }

@@ -1,19 +1,32 @@
 #include "assert_filter/IgnoreList.hpp"
 
+#include <cstddef>
+#include <iterator>
+#include <utility>
+
 #include "assert_filter/OverrideODAAssertHandler.hpp"
 
 namespace OAH {
 namespace {
 
-VQ::HashSet<VQ::UniString> BuildIgnoreList() {
-  const VQ::UniString file(kIgnoredSourceFile, VQ_CHARCODE_SYSTEM);
-  const VQ::UniString expression(kIgnoredExpression, VQ_CHARCODE_SYSTEM);
-  return VQ::HashSet<VQ::UniString>{VQ::UniString(expression + file)};
+// The row's expression followed directly by its file name. Returned unnamed, so that it
+// is made in place in the list below (no move of a string).
+VQ::UniString KeyOf(const IgnoredAssertion& row) {
+  const VQ::UniString file(row.fileName, VQ_CHARCODE_SYSTEM);
+  const VQ::UniString expression(row.expression, VQ_CHARCODE_SYSTEM);
+  return VQ::UniString(expression + file);
+}
+
+// One list of every row's key, so that the set is sized once for all of them.
+template <std::size_t... Row>
+VQ::HashSet<VQ::UniString> BuildIgnoreList(std::index_sequence<Row...> /*rows*/) {
+  return VQ::HashSet<VQ::UniString>{KeyOf(kIgnoredAssertions[Row])...};
 }
 
 }  // namespace
 
-VQ::HashSet<VQ::UniString> IgnoreList = BuildIgnoreList();
+VQ::HashSet<VQ::UniString> IgnoreList =
+    BuildIgnoreList(std::make_index_sequence<std::size(kIgnoredAssertions)>());
 
 namespace {
 

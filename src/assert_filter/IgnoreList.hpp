@@ -1,25 +1,23 @@
 // The assertion keys the module's handler drops.
 #pragma once
 
+#include "assert_filter/IgnoredAssertions.hpp"
 #include "containers/HashSet.hpp"
 #include "host/InputOutput.hpp"
 #include "host/VQRoot.hpp"
+#include "module/WholeStringRange.hpp"
 
 namespace OAH {
 
-// The ODA source file whose assertion below is dropped, as the last component of the
-// path the ODA runtime reports.
-inline constexpr const char kIgnoredSourceFile[] = "BmElemSetTrackingImpl.cpp";
-inline constexpr const char kIgnoredExpression[] = "idx < localIds.size()";
-
-// Built when the module loads (the module's one dynamic initialiser), never changed,
-// destroyed when it unloads; so lookups need no lock.
+// The keys of kIgnoredAssertions, in the order of its rows. Built when the module loads
+// (the module's one dynamic initialiser), never changed, destroyed when it unloads; so
+// lookups need no lock.
 extern VQ::HashSet<VQ::UniString> IgnoreList;
 
 // Whether the assertion's key, its expression followed directly by the text of the
 // source path's last name, is on the list. The key and its parts are gone on return.
 inline bool IsOnIgnoreList(const IO::Name& lastName, const char* expression) {
-  const VQ::UniString fileName(lastName.text, 0, 0xFFFFFFFF);
+  const VQ::UniString fileName(lastName.text, 0, VQ::kWholeStringRange);
   const VQ::UniString expressionText(expression, VQ_CHARCODE_SYSTEM);
   const VQ::UniString key(expressionText + fileName);
   return IgnoreList.FindEntry(key) != nullptr;

@@ -6,6 +6,8 @@
 #include <new>
 #include <string_view>
 
+#include "module/WholeStringRange.hpp"
+
 namespace OAH {
 
 // One block from the memory manager: the record, then its expression's text with its
@@ -29,7 +31,7 @@ struct OnceTable::Record {
                                                     VQ::MemoryManager::ThrowOnFailure, false);
     Record* record = nullptr;
     try {
-      record = new (block) Record{hash, line, VQ::UniString(fileName, 0, 0xFFFFFFFFu)};
+      record = new (block) Record{hash, line, VQ::UniString(fileName, 0, VQ::kWholeStringRange)};
     } catch (...) {
       VQ::MemoryManager::Free(block);
       throw;

@@ -3,9 +3,7 @@
 #include "bug_report/PackageVersionString.hpp"
 #include "host/VQUtils.hpp"
 
-namespace Interoperability {
-namespace Revit2023 {
-namespace IOCommon {
+namespace Interoperability::Revit2023::IOCommon {
 
 IO::Location GetBugReportFolderLocation() {
   IO::Location location;
@@ -22,6 +20,4 @@ IO::Location GetBugReportFolderLocation() {
   return location;
 }
 
-}  // namespace IOCommon
-}  // namespace Revit2023
-}  // namespace Interoperability
+}  // namespace Interoperability::Revit2023::IOCommon

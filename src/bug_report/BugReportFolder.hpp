@@ -3,12 +3,8 @@
 
 #include "host/InputOutput.hpp"
 
-namespace Interoperability {
-namespace Revit2023 {
-namespace IOCommon {
+namespace Interoperability::Revit2023::IOCommon {
 
 IO::Location GetBugReportFolderLocation();
 
-}  // namespace IOCommon
-}  // namespace Revit2023
-}  // namespace Interoperability
+}  // namespace Interoperability::Revit2023::IOCommon

@@ -1,10 +1,9 @@
 #include "bug_report/PackageVersionString.hpp"
 
 #include "host/VQUtils.hpp"
+#include "module/WholeStringRange.hpp"
 
-namespace Interoperability {
-namespace Revit2023 {
-namespace IOCommon {
+namespace Interoperability::Revit2023::IOCommon {
 
 IO::Location GetProductVersionFileLocation() {
   IO::Location location;
@@ -47,11 +46,9 @@ VQ::UniString GetPackageVersionString() {
   if (version.IsPrivateBuild()) {
     const VQ::UniString internalName = version.GetInternalProjectName();
     const VQ::UniString suffix(" " + internalName + " PRIVATEBUILD");
-    result.Append(suffix, 0, 0xFFFFFFFFu);
+    result.Append(suffix, 0, VQ::kWholeStringRange);
   }
   return result;
 }
 
-}  // namespace IOCommon
-}  // namespace Revit2023
-}  // namespace Interoperability
+}  // namespace Interoperability::Revit2023::IOCommon

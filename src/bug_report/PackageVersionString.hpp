@@ -5,9 +5,7 @@
 #include "host/InputOutput.hpp"
 #include "host/VQRoot.hpp"
 
-namespace Interoperability {
-namespace Revit2023 {
-namespace IOCommon {
+namespace Interoperability::Revit2023::IOCommon {
 
 // "ProductVersion.xml" in the folder of special location 3 (the running program).
 IO::Location GetProductVersionFileLocation();
@@ -19,6 +17,4 @@ VQ::UniString IntToUniString(int value);
 // by " INTERNALNAME PRIVATEBUILD". The version file is read afresh on every call.
 VQ::UniString GetPackageVersionString();
 
-}  // namespace IOCommon
-}  // namespace Revit2023
-}  // namespace Interoperability
+}  // namespace Interoperability::Revit2023::IOCommon

@@ -3,10 +3,9 @@
 #include "bug_report/BugReportFolder.hpp"
 #include "bug_report/PackageVersionString.hpp"
 #include "host/InputOutput.hpp"
+#include "module/WholeStringRange.hpp"
 
-namespace Interoperability {
-namespace Revit2023 {
-namespace IOCommon {
+namespace Interoperability::Revit2023::IOCommon {
 namespace {
 
 // The buffer ToPath writes into: empty inline text, no heap block, valid, as the type
@@ -39,8 +38,8 @@ void SetupVQBugReport(const VQ::UniString& reportLocation) {
     static_cast<void>(BugRep_SetPackageVersionString(text.text));
   }
   {
-    const VQ::UniString::CStr text =
-        reportLocation.ToCStr(0, 0xFFFFFFFFu, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
+    const VQ::UniString::CStr text = reportLocation.ToCStr(
+        0, VQ::kWholeStringRange, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
     static_cast<void>(BugRep_SetVQReportLocation(text.text));
   }
 
@@ -56,6 +55,4 @@ void SetupVQBugReport(const VQ::UniString& reportLocation) {
   if (result == 0) static_cast<void>(BugRep_SetReportFileLocation(path.Get()->GetText(), 0));
 }
 
-}  // namespace IOCommon
-}  // namespace Revit2023
-}  // namespace Interoperability
+}  // namespace Interoperability::Revit2023::IOCommon

@@ -94,6 +94,7 @@ protected:
   virtual std::uint32_t GetFixedBufferCapacity() const noexcept { return 0; }
 
   virtual T* AllocateBuffer(std::uint32_t elements, T* /*current*/) {
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): T is a pointer in the bucket table
     return static_cast<T*>(MemoryManager::Allocate(std::size_t{elements} * sizeof(T),
                                                    MemoryManager::ThrowOnFailure, true));
   }

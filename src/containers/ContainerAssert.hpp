@@ -7,8 +7,7 @@
 #  include <cstdio>
 #  include <cstdlib>
 
-namespace VQ {
-namespace Detail {
+namespace VQ::Detail {
 
 [[noreturn]] inline void ContainerAssertFailed(const char* path, int line,
                                                const char* condition) noexcept {
@@ -16,8 +15,7 @@ namespace Detail {
   std::abort();
 }
 
-}  // namespace Detail
-}  // namespace VQ
+}  // namespace VQ::Detail
 
 #  define VQ_CONTAINER_ASSERT(condition)                                             \
     ((condition) ? static_cast<void>(0)                                              \

@@ -37,6 +37,7 @@
 #include "containers/ContainerAssert.hpp"
 #include "containers/PagedArray.hpp"
 #include "host/VQRoot.hpp"
+#include "module/WholeStringRange.hpp"
 
 namespace VQ {
 
@@ -44,7 +45,8 @@ template <class K>
 class HashSet {
 public:
   struct HashEntry {
-    HashEntry(const K& source, HashEntry* nextEntry) : key(source, 0, 0xFFFFFFFFu), next(nextEntry) {}
+    HashEntry(const K& source, HashEntry* nextEntry)
+        : key(source, 0, kWholeStringRange), next(nextEntry) {}
 
     K key;
     HashEntry* next;  // next older entry of the same chain, null at its end
@@ -87,6 +89,7 @@ public:
       buckets.SetSize(bucketCount);
       buckets.Fill(nullptr);
     }
+    VQ_CONTAINER_ASSERT(buckets.GetSize() != 0);  // the host's capacities are never 0
     const std::uint32_t bucket = BucketOf(key, buckets.GetSize());
     std::uint32_t chainLength = 0;
     for (const HashEntry* entry = buckets[bucket]; entry != nullptr; entry = entry->next) {

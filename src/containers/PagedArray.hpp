@@ -87,10 +87,10 @@ public:
     T** table = oldTable;
     if (newPages > GetPageTableLength()) {
       const std::uint32_t newLength = CeilToPowerOf2(newPages);
-      table = newLength == 1 ? &inlinePageTable
-                             : static_cast<T**>(MemoryManager::Allocate(
-                                   std::size_t{newLength} * sizeof(T*),
-                                   static_cast<MemoryManager::ExceptionBehaviour>(0), true));
+      table = newLength == 1
+                  ? &inlinePageTable
+                  : static_cast<T**>(MemoryManager::Allocate(std::size_t{newLength} * sizeof(T*),
+                                                             MemoryManager::ThrowOnFailure, true));
       if (oldPages > 0) {
         BNCopyMemory(table, oldTable, static_cast<int>(std::size_t{oldPages} * sizeof(T*)));
       }
@@ -103,8 +103,7 @@ public:
       while (page < newPages) {
         ++blockPages;
         T* const block = static_cast<T*>(MemoryManager::Allocate(
-            std::size_t{blockPages} * kPageSlots * sizeof(T),
-            static_cast<MemoryManager::ExceptionBehaviour>(0), true));
+            std::size_t{blockPages} * kPageSlots * sizeof(T), MemoryManager::ThrowOnFailure, true));
         for (std::uint32_t j = 0; j < blockPages; ++j) table[page + j] = block + j * kPageSlots;
         page += blockPages;
       }

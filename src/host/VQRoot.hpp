@@ -47,7 +47,8 @@ template <class T>
 class Optional {
 public:
   Optional() noexcept : value_(), hasValue_(false) {}
-  Optional(const T& value) : value_(value), hasValue_(true) {}  // NOLINT: implicit by design
+  // NOLINTNEXTLINE(google-explicit-constructor): a value is passed where an Optional is taken
+  Optional(const T& value) : value_(value), hasValue_(true) {}
 
   bool HasValue() const noexcept { return hasValue_; }
   const T& GetValue() const noexcept { return value_; }
@@ -76,7 +77,8 @@ public:
   // Copy of [start, start + range) of source, clamped to its length, so that start 0 and
   // range 0xFFFFFFFF copy the whole string.
   UniString(const UniString& source, std::uint32_t start, std::uint32_t range);
-  UniString(const Concatenation& concatenation);  // NOLINT: implicit by design
+  // NOLINTNEXTLINE(google-explicit-constructor): a join is made into a string where one is taken
+  UniString(const Concatenation& concatenation);
   UniString(const UniString& other);
   UniString(UniString&& other) noexcept;  // leaves other empty
   ~UniString();

@@ -17,13 +17,17 @@ void operator delete(void* block) noexcept { VQ::MemoryManager::Free(block); }
 void operator delete[](void* block) noexcept { VQ::MemoryManager::Free(block); }
 
 // The size is not needed: the memory manager knows its blocks.
-void operator delete(void* block, std::size_t) noexcept { VQ::MemoryManager::Free(block); }
+void operator delete(void* block, std::size_t /*bytes*/) noexcept {
+  VQ::MemoryManager::Free(block);
+}
 
-void operator delete[](void* block, std::size_t) noexcept { VQ::MemoryManager::Free(block); }
+void operator delete[](void* block, std::size_t /*bytes*/) noexcept {
+  VQ::MemoryManager::Free(block);
+}
 
 // The non-throwing forms, so that no form of new inside the module can hand out a block
 // that the deallocation functions above would give to the wrong allocator.
-void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+void* operator new(std::size_t bytes, const std::nothrow_t& /*tag*/) noexcept {
   try {
     return operator new(bytes);
   } catch (...) {
@@ -35,10 +39,10 @@ void* operator new[](std::size_t bytes, const std::nothrow_t& tag) noexcept {
   return operator new(bytes, tag);
 }
 
-void operator delete(void* block, const std::nothrow_t&) noexcept {
+void operator delete(void* block, const std::nothrow_t& /*tag*/) noexcept {
   VQ::MemoryManager::Free(block);
 }
 
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
+void operator delete[](void* block, const std::nothrow_t& /*tag*/) noexcept {
   VQ::MemoryManager::Free(block);
 }

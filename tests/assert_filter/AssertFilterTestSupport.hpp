@@ -3,12 +3,14 @@
 // the record of a program's first assertion, and the fixture every handler program uses.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,14 +22,29 @@
 #include "LeakCheckedTest.hpp"
 #include "TD_RootTesting.hpp"
 #include "VQRootTesting.hpp"
+#include "assert_filter/IgnoredAssertions.hpp"
 #include "assert_filter/OverrideODAAssertHandler.hpp"
 #include "host/TD_Root.hpp"
 
 namespace AssertTests {
 
-// The one assertion the module drops, and a path of its file as ODA builds report it.
-inline constexpr const char kListedExpression[] = "idx < localIds.size()";
-inline constexpr const char kListedPath[] = "C:\\ODA\\BimRv\\BmElemSetTrackingImpl.cpp";
+// The first assertion the module drops, and a path of its file as ODA builds report it,
+// made from the list's row at compile time so that the fixtures' constant tables hold it.
+inline constexpr const char* kListedExpression = OAH::kIgnoredAssertions[0].expression;
+
+template <std::size_t N>
+constexpr std::array<char, N> JoinedText(std::string_view first, std::string_view second) {
+  std::array<char, N> joined{};  // zero-filled: the terminator is there
+  for (std::size_t i = 0; i < first.size(); ++i) joined[i] = first[i];
+  for (std::size_t i = 0; i < second.size(); ++i) joined[first.size() + i] = second[i];
+  return joined;
+}
+
+inline constexpr std::string_view kListedFolder = "C:\\ODA\\BimRv\\";
+inline constexpr std::string_view kListedFile = OAH::kIgnoredAssertions[0].fileName;
+inline constexpr auto kListedPathText =
+    JoinedText<kListedFolder.size() + kListedFile.size() + 1>(kListedFolder, kListedFile);
+inline constexpr const char* kListedPath = kListedPathText.data();
 
 // Everything the handler can produce: debug output pieces (a DBBreak call adds its line
 // there too) and the DBBreak calls themselves.

@@ -11,6 +11,7 @@
 #include "VQRootTesting.hpp"
 #include "assert_filter/AssertFilterTestSupport.hpp"
 #include "assert_filter/FilteringAssertHandler.hpp"
+#include "assert_filter/IgnoredAssertions.hpp"
 #include "assert_filter/OverrideODAAssertHandler.hpp"
 #include "host/TD_Root.hpp"
 
@@ -45,28 +46,21 @@ TEST_F(AssertHandlerBannerTest, LaterAssertionsDoNotReadAChangedPreference) {
 }
 
 // Only the last path component and the expression make the key; the line never counts.
-TEST_F(AssertHandlerBannerTest, TheListedAssertionIsIgnoredInAnyFolderAtAnyLine) {
-  const std::string longFolders = [] {
-    std::string path;
-    while (path.size() < 64 * 1024) path += "folder\\";
-    return path + "BmElemSetTrackingImpl.cpp";
-  }();
-  const char* const paths[] = {
-      "C:\\ODA\\BimRv\\BmElemSetTrackingImpl.cpp",
-      "/src/oda/BmElemSetTrackingImpl.cpp",
-      "BmElemSetTrackingImpl.cpp",
-      "a\\b/BmElemSetTrackingImpl.cpp",
-      "\\\\build01\\oda\\BimRv\\BmElemSetTrackingImpl.cpp",
-      "C:BmElemSetTrackingImpl.cpp",
-      "../../BmElemSetTrackingImpl.cpp",
-      "\xff\xfe/\xc3(/BmElemSetTrackingImpl.cpp",
-      longFolders.c_str(),
+TEST_F(AssertHandlerBannerTest, EveryListedAssertionIsIgnoredInAnyFolderAtAnyLine) {
+  std::string longFolders;
+  while (longFolders.size() < 64 * 1024) longFolders += "folder\\";
+  const std::string folders[] = {
+      "C:\\ODA\\BimRv\\", "/src/oda/", "", "a\\b/", "\\\\build01\\oda\\BimRv\\", "C:",
+      "../../", "\xff\xfe/\xc3(/", longFolders,
   };
   const int lines[] = {12, 0, 1, -1, INT_MAX, INT_MIN};
-  for (const char* path : paths) {
-    for (const int line : lines) {
-      EXPECT_TRUE(Raise(kListedExpression, path, line).Empty())
-          << std::string(path).substr(0, 60) << " line " << line;
+  for (const OAH::IgnoredAssertion& row : OAH::kIgnoredAssertions) {
+    for (const std::string& folder : folders) {
+      const std::string path = folder + row.fileName;
+      for (const int line : lines) {
+        EXPECT_TRUE(Raise(row.expression, path.c_str(), line).Empty())
+            << path.substr(0, 60) << " line " << line;
+      }
     }
   }
 }

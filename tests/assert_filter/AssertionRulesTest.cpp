@@ -1,11 +1,14 @@
 // The grammar of IOCOMMON_ODA_ASSERTS on its own: what a value reads as, in the rules'
 // normal form, which rules are skipped and why, and how a file pattern matches.
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "assert_filter/AssertionRules.hpp"
+#include "assert_filter/IgnoredAssertions.hpp"
 
 namespace {
 
@@ -100,10 +103,16 @@ TEST(AssertionRulesTest, RulesKeepTheirNumberAmongSkippedOnes) {
   EXPECT_EQ(list.skipped[1].number, 3u);
 }
 
-TEST(AssertionRulesTest, TheBuiltInRuleIsTheIgnoreListsKey) {
-  const OAH::AssertionRule rule = OAH::BuiltInRule();
-  EXPECT_EQ(OAH::NormalForm(rule), "ignore:BmElemSetTrackingImpl.cpp:*:idx < localIds.size()");
-  EXPECT_EQ(rule.number, 0u);
+TEST(AssertionRulesTest, TheBuiltInRulesAreTheIgnoreListsKeysInOrder) {
+  const std::vector<OAH::AssertionRule> rules = OAH::BuiltInRules();
+  ASSERT_EQ(rules.size(), std::size(OAH::kIgnoredAssertions));
+  EXPECT_EQ(OAH::NormalForm(rules[0]), "ignore:BmElemSetTrackingImpl.cpp:*:idx < localIds.size()");
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const OAH::IgnoredAssertion& row = OAH::kIgnoredAssertions[i];
+    EXPECT_EQ(OAH::NormalForm(rules[i]),
+              std::string("ignore:") + row.fileName + ":*:" + row.expression);
+    EXPECT_EQ(rules[i].number, 0u);
+  }
 }
 
 TEST(AssertionRulesTest, FilePatternsMatchWholeCharacters) {

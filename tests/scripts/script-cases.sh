@@ -40,7 +40,7 @@ EOF
 
 # Everything that installs, builds or runs tests or Windows programs.
 fake apt-get sudo dpkg-query cmake ctest ninja wine wine64 wineboot wineserver \
-     x86_64-w64-mingw32-g++-posix clang clang++ gnuplot
+     x86_64-w64-mingw32-g++-posix clang clang++ gnuplot clang-format-14 clang-tidy-14
 # dpkg-query -W -f=... PACKAGE: installed unless PACKAGE is in FAKE_MISSING.
 export FAKE_dpkg_query='for p; do :; done
   case " ${FAKE_MISSING:-} " in *" $p "*) exit 1 ;; esac
@@ -127,7 +127,8 @@ case "$case_name" in
     for args in "test nosuchsuite" "test dev --bogus" "main-job --bogus" "main-job a b" \
                 "test-windows extra" "install-deps nosuchgroup" "fuzz --time soon" \
                 "fuzz --jobs 0" "fuzz --runs" "fuzz --bogus" "fuzz --no-build fuzz_nosuchtarget" \
-                "wine-run --prefix" "check-dll-imports.py --bogus" "check-dll-resources.py"; do
+                "wine-run --prefix" "check-dll-imports.py --bogus" "check-dll-resources.py" \
+                "lint --bogus" "lint --jobs 0" "lint --format-only --tidy-only"; do
       read -r script rest <<<"$args"
       # shellcheck disable=SC2086  # the words of the table
       run "$(script_file "$script")" $rest
@@ -184,7 +185,7 @@ case "$case_name" in
     grep -q '^apt-get\|^sudo' "$calls" && fail "installing was tried: $(cat "$calls")"
     rm -f "$calls"
     export FAKE_MISSING=
-    run "$scripts/install-deps" linux windows fuzz bench
+    run "$scripts/install-deps" linux windows fuzz bench lint
     expect_rc 0
     [ -z "$OUT$ERR" ] || fail "nothing missing, yet output: $OUT$ERR"
     grep -q '^apt-get\|^sudo' "$calls" && fail "installing was tried: $(cat "$calls")"
@@ -243,6 +244,12 @@ case "$case_name" in
     IOCOMMON_FUZZ_BUILD=$scratch/no-build run "$scripts/fuzz" --no-build fuzz_handler
     expect_rc 1
     expect_err "$scratch/no-build/bin/fuzz_handler is missing"
+    rm -f "$calls"
+    rm "$scratch/fake/clang-tidy-14"
+    run "$scripts/lint" --tidy-only
+    expect_rc 1
+    expect_err "clang-tidy-14 is missing"
+    grep -q '^cmake' "$calls" && fail "configured without clang-tidy-14: $(cat "$calls")"
     ;;
 
   test-totals)
@@ -257,7 +264,7 @@ case "$case_name" in
     expect_rc 1
     expect_out "== dev: FAILED (exit 8): 9 passed, 1 failed"
     expect_out "== tsan: 5 passed, 0 failed"
-    expect_out $'\n'"14 tests passed, 0 fuzz targets passed"$'\n'"total: 14 passed, 1 failed"
+    expect_out $'\n'"14 tests passed, 0 fuzz targets passed, 0 lint checks passed"$'\n'"total: 14 passed, 1 failed"
     rm -f "$calls"
     export FAKE_BROKEN=tsan
     run "$scripts/test" tsan
@@ -270,6 +277,42 @@ case "$case_name" in
     run "$scripts/test" tsan
     expect_rc 0
     expect_out "total: 5 passed, 0 failed"
+    ;;
+
+  lint-totals)
+    # One lint check a file: every C and C++ source git tracks is formatted, every
+    # translation unit of src/ in the lint build's compile commands tidied; scripts/test
+    # counts them apart from tests, their failures with the others.
+    export IOCOMMON_LINT_BUILD=$scratch/lint-build FAKE_cmake='exit 0' FAKE_clang_tidy_14='exit 0'
+    export FAKE_clang_format_14='case "$*" in
+      *src/module/LoadEntry.cpp) echo "LoadEntry.cpp:1:1: error: code should be clang-formatted"; exit 1 ;;
+    esac'
+    mkdir -p "$IOCOMMON_LINT_BUILD"
+    units="$repo/src/module/LoadEntry.cpp $repo/src/assert_filter/IgnoreList.cpp"
+    {
+      echo "["
+      for unit in $units $units; do echo "{\"directory\": \"$repo\", \"file\": \"$unit\"},"; done
+      echo "{\"directory\": \"$repo\", \"file\": \"$repo/tests/containers/HashSetTest.cpp\"}]"
+    } >"$IOCOMMON_LINT_BUILD/compile_commands.json"
+    sources=$(git -C "$repo" ls-files -- '*.c' '*.cc' '*.cpp' '*.h' '*.hh' '*.hpp' | wc -l)
+    run "$scripts/test" lint
+    expect_rc 1
+    expect_out "code should be clang-formatted"
+    expect_out "== format: $((sources - 1)) passed, 1 failed"
+    expect_out "== tidy: 2 passed, 0 failed"
+    expect_out "== lint: FAILED (exit 1): $((sources + 1)) passed, 1 failed"
+    expect_out $'\n'"0 tests passed, 0 fuzz targets passed, $((sources + 1)) lint checks passed"$'\n'"total: 0 passed, 1 failed"
+    expect_call "cmake --preset lint -B $IOCOMMON_LINT_BUILD"
+    for unit in $units; do expect_call "clang-tidy-14 -p $IOCOMMON_LINT_BUILD --quiet $unit"; done
+    rm -f "$calls"
+    run "$scripts/lint" --format-only
+    expect_rc 1
+    grep -q '^cmake\|^clang-tidy' "$calls" && fail "--format-only configured or tidied: $(cat "$calls")"
+    rm -f "$calls"
+    run "$scripts/lint" --tidy-only
+    expect_rc 0
+    expect_out "lint: 2 passed, 0 failed"
+    grep -q '^clang-format' "$calls" && fail "--tidy-only checked the format: $(cat "$calls")"
     ;;
 
   fuzz-status)

@@ -66,7 +66,8 @@ struct UsageError : std::runtime_error {
 // on standard error after it, which makes the exit status 1 (a bad line of a replay,
 // after the summary of the lines before it; a rule that cannot be read).
 struct CommandResult {
-  CommandResult(std::string text) : output(std::move(text)) {}  // NOLINT: implicit by design
+  // NOLINTNEXTLINE(google-explicit-constructor): a command returns its text as its result
+  CommandResult(std::string text) : output(std::move(text)) {}
   std::string output;
   std::vector<std::string> failures;
 };
@@ -302,7 +303,7 @@ CommandResult RunRules(const Invocation& invocation) {
   if (args.size() > 1) throw UsageError("rules takes at most one TEXT", "rules");
   const OAH::RuleList list =
       OAH::ParseAssertionRules(args.empty() ? OAH::ReadAssertionRulesVariable() : args[0]);
-  std::vector<OAH::AssertionRule> rules{OAH::BuiltInRule()};
+  std::vector<OAH::AssertionRule> rules = OAH::BuiltInRules();
   rules.insert(rules.end(), list.rules.begin(), list.rules.end());
 
   std::string output;
@@ -375,7 +376,7 @@ const Command kCommands[] = {
      "usage: iocommon-host [OPTIONS] rules [--json] [TEXT]\n"
      "Prints the assertion rules that TEXT gives (without TEXT, the variable\n"
      "IOCOMMON_ODA_ASSERTS, read as the module reads it), one a line as\n"
-     "ACTION:FILE:LINE:EXPRESSION with * for any, the built-in rule first. Each rule that\n"
+     "ACTION:FILE:LINE:EXPRESSION with * for any, the built-in ones first. Each rule that\n"
      "cannot be read is named on standard error with the reason; then the exit status is 1.\n"
      "Loads no module.\n"},
     {"stamps", RunStamps,

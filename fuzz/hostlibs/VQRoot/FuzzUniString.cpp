@@ -156,7 +156,8 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   CheckSame(UniString(s, 0, VQ::kWholeRange), s);
   UniString moved(std::move(copy));
   CheckSame(moved, s);
-  FUZZ_CHECK(VQ::IsEmpty(copy));  // NOLINT: a moved-from string is left empty
+  // NOLINTNEXTLINE(bugprone-use-after-move): a moved-from string is left empty
+  FUZZ_CHECK(VQ::IsEmpty(copy));
   copy = raw;
   CheckSame(copy, raw);
   copy = std::move(moved);

@@ -240,7 +240,8 @@ TEST(LocationTest, CopiesAreIndependentAndMovedFromIsEmpty) {
   EXPECT_EQ(Utf8(IO::GetPathText(original)), Native("/a/b"));
   IO::Location moved(std::move(copy));
   EXPECT_EQ(Utf8(IO::GetPathText(moved)), Native("/a/b/c"));
-  EXPECT_TRUE(VQ::IsEmpty(IO::GetPathText(copy)));  // NOLINT: a moved-from location is empty
+  // NOLINTNEXTLINE(bugprone-use-after-move): a moved-from location is empty
+  EXPECT_TRUE(VQ::IsEmpty(IO::GetPathText(copy)));
   EXPECT_TRUE(IO::IsUsable(copy));
   EXPECT_EQ(copy.AppendToLocal(IO::Name("x")), 0);
   EXPECT_EQ(Utf8(IO::GetPathText(copy)), "x");

@@ -78,7 +78,8 @@ TEST(LocationTextStorageTest, CopyMoveAndAssignAcrossStorageKinds) {
       IO::Location from(b.c_str());
       moved = std::move(from);
       EXPECT_EQ(Utf8(IO::GetPathText(moved)), Native(b));
-      EXPECT_TRUE(VQ::IsEmpty(IO::GetPathText(from)));  // NOLINT: a moved-from location is empty
+      // NOLINTNEXTLINE(bugprone-use-after-move): a moved-from location is empty
+      EXPECT_TRUE(VQ::IsEmpty(IO::GetPathText(from)));
       EXPECT_TRUE(IO::IsUsable(from));
       from = moved;  // a moved-from location is usable again
       EXPECT_EQ(Utf8(IO::GetPathText(from)), Native(b));
@@ -93,7 +94,8 @@ TEST(LocationTextStorageTest, CopyMoveAndAssignAcrossStorageKinds) {
     const IO::Location& alias = self;
     self = alias;
     EXPECT_EQ(Utf8(IO::GetPathText(self)), Native(paths[4]));
-    self = std::move(self);  // NOLINT: self-move leaves the location intact
+    // NOLINTNEXTLINE(clang-diagnostic-self-move): self-move leaves the location intact
+    self = std::move(self);
     EXPECT_EQ(Utf8(IO::GetPathText(self)), Native(paths[4]));
   }
   EXPECT_EQ(VQTesting::LiveBlockCount(), liveBefore);

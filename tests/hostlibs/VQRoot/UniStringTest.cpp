@@ -363,7 +363,8 @@ TEST_F(UniStringTest, CopyMoveAndAssignAcrossStorageKinds) {
       UniString from = Make(b);
       moved = std::move(from);
       EXPECT_EQ(UnitsOf(moved), Units(b));
-      EXPECT_TRUE(VQ::IsEmpty(from));  // NOLINT: a moved-from string is left empty
+      // NOLINTNEXTLINE(bugprone-use-after-move): a moved-from string is left empty
+      EXPECT_TRUE(VQ::IsEmpty(from));
       from = moved;                 // a moved-from string is usable again
       EXPECT_EQ(from, moved);
 
@@ -375,7 +376,7 @@ TEST_F(UniStringTest, CopyMoveAndAssignAcrossStorageKinds) {
   const UniString& alias = self;
   self = alias;
   EXPECT_EQ(UnitsOf(self), Units(Text(50)));
-  self = std::move(self);  // NOLINT: self-move leaves the string intact
+  self = std::move(self);  // NOLINT(clang-diagnostic-self-move): self-move leaves the string intact
   EXPECT_EQ(UnitsOf(self), Units(Text(50)));
 }
 

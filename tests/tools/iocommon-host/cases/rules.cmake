@@ -1,14 +1,36 @@
-# rules: the built-in rule, then those of TEXT or else IOCOMMON_ODA_ASSERTS, in the normal
+# rules: the built-in rules, then those of TEXT or else IOCOMMON_ODA_ASSERTS, in the normal
 # form; the skipped ones on standard error.
-set(_built_in "ignore:BmElemSetTrackingImpl.cpp:*:idx < localIds.size()\n")
+# The built-in rules, one for each key of the ignore list in its order: the first one is
+# known here; that the others are the list's rows, AssertionRulesTest checks.
+set(_first_built_in "ignore:BmElemSetTrackingImpl.cpp:*:idx < localIds.size()\n")
+drive(rules "")
+expect_rc(0)
+expect_err()
+set(_built_in "${OUT}")
+string(FIND "${_built_in}" "${_first_built_in}" _at)
+if(NOT _at EQUAL 0 OR NOT _built_in MATCHES "^(ignore:[^\n]*\n)+$")
+  fail("the built-in rules are not ignore rules that start with the known one:\n${OUT}")
+endif()
 drive(rules)
 expect_rc(0)
 expect_out("${_built_in}")
 expect_err()
-drive(rules "")
+drive(rules --json "")
 expect_rc(0)
-expect_out("${_built_in}")
-# The normal form, one rule a line, the built-in rule first; the skipped ones on
+string(JSON _built_in_count LENGTH "${OUT}" rules)
+string(JSON _first_json GET "${OUT}" rules 0)
+string(JSON _known EQUAL "${_first_json}" "{\"built_in\": true, \"number\": null, \"action\": \"ignore\", \"file\": \"BmElemSetTrackingImpl.cpp\", \"line\": null, \"expression\": \"idx < localIds.size()\"}")
+if(NOT _known)
+  fail("the first built-in rule in JSON is ${_first_json}")
+endif()
+set(_built_in_json "${_first_json}")
+set(_i 1)
+while(_i LESS _built_in_count)
+  string(JSON _rule GET "${OUT}" rules ${_i})
+  string(APPEND _built_in_json ", ${_rule}")
+  math(EXPR _i "${_i} + 1")
+endwhile()
+# The normal form, one rule a line, the built-in rules first; the skipped ones on
 # standard error, and then the exit status 1.
 # (';' would split the argument list of this script: line ends separate these.)
 set(_text " ignore \n report:BmFoo.cpp\nonce : A*.cpp : -5 : a::b != nullptr\r\nbogus\rbreak:x/y.cpp\nbanner::7a")
@@ -21,8 +43,7 @@ expect_err(
   "iocommon-host: assertion rule 6 \"banner::7a\" skipped: line \"7a\" is not a number\n")
 drive(rules --json "${_text}")
 expect_rc(1)
-string(CONCAT _expected "{\"rules\": ["
-  "{\"built_in\": true, \"number\": null, \"action\": \"ignore\", \"file\": \"BmElemSetTrackingImpl.cpp\", \"line\": null, \"expression\": \"idx < localIds.size()\"}, "
+string(CONCAT _expected "{\"rules\": [${_built_in_json}, "
   "{\"built_in\": false, \"number\": 1, \"action\": \"ignore\", \"file\": \"*\", \"line\": null, \"expression\": null}, "
   "{\"built_in\": false, \"number\": 2, \"action\": \"report\", \"file\": \"BmFoo.cpp\", \"line\": null, \"expression\": null}, "
   "{\"built_in\": false, \"number\": 3, \"action\": \"once\", \"file\": \"A*.cpp\", \"line\": -5, \"expression\": \"a::b != nullptr\"}], "

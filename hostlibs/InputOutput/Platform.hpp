@@ -7,8 +7,7 @@
 
 #include "host/VQRoot.hpp"
 
-namespace IO {
-namespace Platform {
+namespace IO::Platform {
 
 #if defined(_WIN32)
 constexpr unsigned short kSeparator = '\\';
@@ -78,5 +77,4 @@ bool IsAbsolutePath(const VQ::UniString& path) noexcept;
 // meaning, a trailing '.' or ' ' (dropped) and device names.
 bool IsReservedName(const unsigned short* units, std::uint32_t length) noexcept;
 
-}  // namespace Platform
-}  // namespace IO
+}  // namespace IO::Platform

@@ -12,8 +12,7 @@
 #include "Platform.hpp"
 #include "UniStringAccess.hpp"
 
-namespace IO {
-namespace Platform {
+namespace IO::Platform {
 namespace {
 
 VQ::UniString::CStr Narrow(const VQ::UniString& path) { return path.ToCStr(VQ_CHARCODE_SYSTEM); }
@@ -190,5 +189,4 @@ bool IsAbsolutePath(const VQ::UniString& path) noexcept {
 
 bool IsReservedName(const unsigned short*, std::uint32_t) noexcept { return false; }
 
-}  // namespace Platform
-}  // namespace IO
+}  // namespace IO::Platform

@@ -17,8 +17,7 @@
 #include "Platform.hpp"
 #include "UniStringAccess.hpp"
 
-namespace IO {
-namespace Platform {
+namespace IO::Platform {
 namespace {
 
 static_assert(sizeof(wchar_t) == sizeof(unsigned short), "UTF-16 wchar_t");
@@ -290,5 +289,4 @@ bool IsReservedName(const unsigned short* units, std::uint32_t length) noexcept 
          units[length - 1] == ' ' || IsDeviceName(units, length);
 }
 
-}  // namespace Platform
-}  // namespace IO
+}  // namespace IO::Platform

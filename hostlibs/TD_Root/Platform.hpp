@@ -4,12 +4,10 @@
 
 #include <cstddef>
 
-namespace ODA {
-namespace Platform {
+namespace ODA::Platform {
 
 // Writes the bytes to standard error at once, unbuffered. A standard error that cannot
 // take them (a pipe whose reader has gone) loses them; it never ends the process.
 void WriteStandardError(const char* text, std::size_t bytes) noexcept;
 
-}  // namespace Platform
-}  // namespace ODA
+}  // namespace ODA::Platform

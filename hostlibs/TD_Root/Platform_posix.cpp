@@ -1,12 +1,10 @@
 #include "Platform.hpp"
 #include "StandardError_posix.hpp"
 
-namespace ODA {
-namespace Platform {
+namespace ODA::Platform {
 
 void WriteStandardError(const char* text, std::size_t bytes) noexcept {
   HostLibs::WriteStandardError(text, bytes);
 }
 
-}  // namespace Platform
-}  // namespace ODA
+}  // namespace ODA::Platform

@@ -2,13 +2,11 @@
 
 #include "Platform.hpp"
 
-namespace ODA {
-namespace Platform {
+namespace ODA::Platform {
 
 void WriteStandardError(const char* text, std::size_t bytes) noexcept {
   std::fwrite(text, 1, bytes, stderr);
   std::fflush(stderr);
 }
 
-}  // namespace Platform
-}  // namespace ODA
+}  // namespace ODA::Platform

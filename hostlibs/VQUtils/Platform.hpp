@@ -10,8 +10,7 @@
 
 #include "host/VQRoot.hpp"
 
-namespace SU {
-namespace Platform {
+namespace SU::Platform {
 
 // A file opened for reading in binary, without any conversion, from its start.
 class File {
@@ -82,5 +81,4 @@ struct VersionTexts {
 // Throws VQ::OutOfMemoryException when the parser runs out of memory.
 bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts);
 
-}  // namespace Platform
-}  // namespace SU
+}  // namespace SU::Platform

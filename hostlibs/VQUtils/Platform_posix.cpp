@@ -15,8 +15,7 @@
 #include "Platform.hpp"
 #include "UniStringAccess.hpp"
 
-namespace SU {
-namespace Platform {
+namespace SU::Platform {
 
 File::File(const VQ::UniString& path) : handle_(-1) {
   const VQ::UniString::CStr narrow = path.ToCStr(VQ_CHARCODE_SYSTEM);
@@ -171,5 +170,4 @@ bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts) {
   return status == XML_STATUS_OK && !reading.refused;
 }
 
-}  // namespace Platform
-}  // namespace SU
+}  // namespace SU::Platform

@@ -20,8 +20,7 @@
 #include "Platform.hpp"
 #include "UniStringAccess.hpp"
 
-namespace SU {
-namespace Platform {
+namespace SU::Platform {
 
 static_assert(sizeof(wchar_t) == sizeof(unsigned short), "UTF-16 wchar_t");
 
@@ -423,5 +422,4 @@ bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts) {
   return Succeeded(result) && rootSeen && depth == 0;
 }
 
-}  // namespace Platform
-}  // namespace SU
+}  // namespace SU::Platform

@@ -16,8 +16,7 @@ namespace FuzzSupport {
   std::abort();
 }
 
-#define FUZZ_CHECK(condition) \
-  ((condition) ? static_cast<void>(0) : ::FuzzSupport::Fail(#condition))
+#define FUZZ_CHECK(condition) ((condition) ? static_cast<void>(0) : ::FuzzSupport::Fail(#condition))
 
 // The input cut at its first `parts - 1` NUL bytes; the last part keeps whatever follows
 // (NULs included). Fewer NULs give fewer parts; the missing ones are empty.

@@ -123,7 +123,9 @@ void ThreadCounts(benchmark::internal::Benchmark* benchmark) {
 void BM_Ignored_Module(benchmark::State& state) { Run(state, gModuleHandler, kExpression); }
 void BM_Ignored_Reference(benchmark::State& state) { Run(state, &ReferenceHandler, kExpression); }
 void BM_Ignored_Limit(benchmark::State& state) { Run(state, &LimitHandler, kExpression); }
-void BM_Reported_Module(benchmark::State& state) { Run(state, gModuleHandler, kReportedExpression); }
+void BM_Reported_Module(benchmark::State& state) {
+  Run(state, gModuleHandler, kReportedExpression);
+}
 void BM_Reported_Reference(benchmark::State& state) {
   Run(state, &ReferenceHandler, kReportedExpression);
 }

@@ -65,20 +65,23 @@ inline void DiscardPiece(const char* text, int length) {
 
 inline void ReferenceBanner(const char* expression, const char* sourcePath, int line) {
   char piece[1024];
-  DiscardPiece(piece, std::snprintf(piece, sizeof piece, "\n######### ODA ASSERTION FAILED #########\n"));
+  DiscardPiece(piece,
+               std::snprintf(piece, sizeof piece, "\n######### ODA ASSERTION FAILED #########\n"));
   DiscardPiece(piece, std::snprintf(piece, sizeof piece, "\n"));
   DiscardPiece(piece, std::snprintf(piece, sizeof piece, "File: %s\n", sourcePath));
   DiscardPiece(piece, std::snprintf(piece, sizeof piece, "Line: %d\n", line));
   DiscardPiece(piece, std::snprintf(piece, sizeof piece, "\n"));
   DiscardPiece(piece, std::snprintf(piece, sizeof piece, "Expression: %s\n", expression));
   DiscardPiece(piece, std::snprintf(piece, sizeof piece, "\n"));
-  DiscardPiece(piece, std::snprintf(piece, sizeof piece, "\n###########################################\n"));
+  DiscardPiece(
+      piece, std::snprintf(piece, sizeof piece, "\n###########################################\n"));
 }
 
 inline void ReferenceHandler(const char* expression, const char* sourcePath, int line) {
   const std::string_view path(sourcePath);
   const std::size_t separator = path.find_last_of("/\\");
-  const std::string_view file = separator == std::string_view::npos ? path : path.substr(separator + 1);
+  const std::string_view file = separator == std::string_view::npos ? path
+                                                                    : path.substr(separator + 1);
   const std::string_view text(expression);
   std::string key;
   key.reserve(text.size() + file.size());
@@ -96,7 +99,8 @@ inline void LimitHandler(const char* expression, const char* sourcePath, int lin
   const std::size_t length = std::strlen(sourcePath);
   std::size_t start = length;
   while (start > 0 && sourcePath[start - 1] != '/' && sourcePath[start - 1] != '\\') --start;
-  if (length - start == sizeof kFile - 1 && std::memcmp(sourcePath + start, kFile, sizeof kFile - 1) == 0 &&
+  if (length - start == sizeof kFile - 1 &&
+      std::memcmp(sourcePath + start, kFile, sizeof kFile - 1) == 0 &&
       std::strcmp(expression, kExpression) == 0) {
     return;
   }

@@ -45,8 +45,8 @@ inline OdAssertFuncPtr LoadHandlerWithRules(const char* rules, const char* expre
   }
   const std::string name = "/proc/self/fd/" + std::to_string(copy);
   void* const module = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  void* const symbol =
-      module != nullptr ? ::dlsym(module, IOCOMMON_EXPORT_OverrideODAAssertHandler) : nullptr;
+  void* const symbol = module != nullptr ? ::dlsym(module, IOCOMMON_EXPORT_OverrideODAAssertHandler)
+                                         : nullptr;
   if (symbol == nullptr) {
     std::fprintf(stderr, "cannot load a copy of %s: %s\n", linked.dli_fname, ::dlerror());
     return nullptr;

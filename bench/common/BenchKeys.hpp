@@ -26,16 +26,17 @@ const char* Pick(const char* const (&words)[N], std::uint64_t& state) {
 
 // Key number i: unique through its number.
 inline std::string MakeKey(std::uint32_t i) {
-  static const char* const folders[] = {"", "BimRv/", "Ge/", "DbRoot/", "Gs/", "Rx/",
-                                        "Import/Revit/", "Families/Structural/Columns/",
-                                        "Views/3D/"};
-  static const char* const names[] = {"ElemSetTrackingImpl", "BmObject", "OdDbObjectId",
-                                      "GeCurve3d", "WallType", "LevelHead", "RoofFootprint",
-                                      "StairsRun", "ParamElem", "Sketch"};
+  static const char* const folders[] = {
+      "",         "BimRv/", "Ge/",           "DbRoot/",
+      "Gs/",      "Rx/",    "Import/Revit/", "Families/Structural/Columns/",
+      "Views/3D/"};
+  static const char* const names[] = {
+      "ElemSetTrackingImpl", "BmObject",      "OdDbObjectId", "GeCurve3d", "WallType",
+      "LevelHead",           "RoofFootprint", "StairsRun",    "ParamElem", "Sketch"};
   static const char* const extensions[] = {".cpp", ".h", ".inl", ".rvt", ".rfa"};
-  static const char* const operands[] = {"idx", "pElem", "localIds.size()", "m_nRefCount",
-                                         "pDb->isValid()", "nCount", "id.isNull()",
-                                         "pObj->isA()", "pElem->ownerId()"};
+  static const char* const operands[] = {"idx",         "pElem",          "localIds.size()",
+                                         "m_nRefCount", "pDb->isValid()", "nCount",
+                                         "id.isNull()", "pObj->isA()",    "pElem->ownerId()"};
   static const char* const operators[] = {" < ", " != ", " == ", " >= ", " && "};
   std::uint64_t state = i;
   if (Mix(state) % 2 == 0) {

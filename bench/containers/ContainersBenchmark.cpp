@@ -127,18 +127,23 @@ struct CountingAllocator {
     std::allocator<T>().deallocate(block, n);
   }
   template <class U>
-  bool operator==(const CountingAllocator<U>&) const noexcept { return true; }
+  bool operator==(const CountingAllocator<U>&) const noexcept {
+    return true;
+  }
   template <class U>
-  bool operator!=(const CountingAllocator<U>&) const noexcept { return false; }
+  bool operator!=(const CountingAllocator<U>&) const noexcept {
+    return false;
+  }
 };
 
 // One peer, timed with the plain allocator and measured with the counting one.
 template <template <class, class, class, class> class Container>
 struct Peer {
   template <template <class> class Allocator>
-  using With = Container<std::basic_string<char16_t, std::char_traits<char16_t>, Allocator<char16_t>>,
-                         UnitsHash, UnitsEqual,
-                         Allocator<std::basic_string<char16_t, std::char_traits<char16_t>, Allocator<char16_t>>>>;
+  using With = Container<
+      std::basic_string<char16_t, std::char_traits<char16_t>, Allocator<char16_t>>, UnitsHash,
+      UnitsEqual,
+      Allocator<std::basic_string<char16_t, std::char_traits<char16_t>, Allocator<char16_t>>>>;
   using Timed = With<std::allocator>;
   using Counted = With<CountingAllocator>;
 };
@@ -200,7 +205,9 @@ struct Ours {
   static void Build(Set& set, const std::vector<VQ::UniString>& keys) {
     for (const VQ::UniString& key : keys) set.Add(key);
   }
-  static bool Contains(const Set& set, const VQ::UniString& key) { return set.FindEntry(key) != nullptr; }
+  static bool Contains(const Set& set, const VQ::UniString& key) {
+    return set.FindEntry(key) != nullptr;
+  }
 
   // Every memory manager block the filled set holds. An empty set holds none, so the set
   // itself is made before the recording starts.
@@ -222,7 +229,9 @@ struct PeerSet {
   static void Build(Timed& set, const std::vector<std::u16string>& keys) {
     for (const std::u16string& key : keys) set.insert(key);
   }
-  static bool Contains(const Timed& set, const std::u16string& key) { return set.find(key) != set.end(); }
+  static bool Contains(const Timed& set, const std::u16string& key) {
+    return set.find(key) != set.end();
+  }
 
   // Every block the filled container and its key copies hold. The keys to copy are made
   // first, so that only the container's own blocks fall between the two readings.
@@ -263,7 +272,9 @@ void SetFastbinBytes(benchmark::State& state) {
 #endif
 }
 
-std::uint32_t SizeArg(const benchmark::State& state) { return static_cast<std::uint32_t>(state.range(0)); }
+std::uint32_t SizeArg(const benchmark::State& state) {
+  return static_cast<std::uint32_t>(state.range(0));
+}
 
 // Small containers are built many to one timed iteration, so that pausing the timer
 // around their destruction costs little.
@@ -320,7 +331,9 @@ const typename C::Timed& FilledSet(std::uint32_t n) {
       using T = typename C::Timed;
       Get().~T();
     }
-    typename C::Timed& Get() { return *std::launder(reinterpret_cast<typename C::Timed*>(&storage)); }
+    typename C::Timed& Get() {
+      return *std::launder(reinterpret_cast<typename C::Timed*>(&storage));
+    }
     alignas(typename C::Timed) unsigned char storage[sizeof(typename C::Timed)];
   };
   static std::map<std::uint32_t, std::unique_ptr<Holder>> cache;
@@ -347,7 +360,8 @@ void BM_Find(benchmark::State& state) {
     found += contains ? 1u : 0u;
     if (++i == probes.size()) i = 0;
   }
-  const std::size_t expected = kind == Probes::Missing ? 0 : static_cast<std::size_t>(state.iterations());
+  const std::size_t expected =
+      kind == Probes::Missing ? 0 : static_cast<std::size_t>(state.iterations());
   if (found != expected) state.SkipWithError("lookups found the wrong keys");
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
@@ -414,9 +428,12 @@ template <class C>
 void Register(const char* name) {
   const std::string suffix = std::string("_") + name;
   benchmark::RegisterBenchmark(("BM_Build" + suffix).c_str(), &BM_Build<C>)->Apply(Sizes);
-  benchmark::RegisterBenchmark(("BM_HitOrdered" + suffix).c_str(), &BM_Find<C, Probes::Ordered>)->Apply(Sizes);
-  benchmark::RegisterBenchmark(("BM_HitShuffled" + suffix).c_str(), &BM_Find<C, Probes::Shuffled>)->Apply(Sizes);
-  benchmark::RegisterBenchmark(("BM_Miss" + suffix).c_str(), &BM_Find<C, Probes::Missing>)->Apply(Sizes);
+  benchmark::RegisterBenchmark(("BM_HitOrdered" + suffix).c_str(), &BM_Find<C, Probes::Ordered>)
+      ->Apply(Sizes);
+  benchmark::RegisterBenchmark(("BM_HitShuffled" + suffix).c_str(), &BM_Find<C, Probes::Shuffled>)
+      ->Apply(Sizes);
+  benchmark::RegisterBenchmark(("BM_Miss" + suffix).c_str(), &BM_Find<C, Probes::Missing>)
+      ->Apply(Sizes);
 }
 
 }  // namespace
@@ -434,7 +451,8 @@ int main(int argc, char** argv) {
   Register<AbslFlat>("AbslFlatHashSet");
   Register<AbslNode>("AbslNodeHashSet");
   benchmark::RegisterBenchmark("BM_PushBack_PagedArray", &BM_PushBack<Paged, Paged>)->Apply(Sizes);
-  benchmark::RegisterBenchmark("BM_PushBack_StdDeque", &BM_PushBack<StdDeque, CountedStdDeque>)->Apply(Sizes);
+  benchmark::RegisterBenchmark("BM_PushBack_StdDeque", &BM_PushBack<StdDeque, CountedStdDeque>)
+      ->Apply(Sizes);
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

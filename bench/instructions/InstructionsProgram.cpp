@@ -51,7 +51,8 @@
 namespace {
 
 using Set = VQ::HashSet<VQ::UniString>;
-using BoostSet = boost::unordered_flat_set<std::u16string, FairHash::UnitsHash, FairHash::UnitsEqual>;
+using BoostSet =
+    boost::unordered_flat_set<std::u16string, FairHash::UnitsHash, FairHash::UnitsEqual>;
 
 // What MeasuredCalls calls: a handler, a lookup of probe i in a table, or the addition
 // of key i to a set.
@@ -100,7 +101,8 @@ __attribute__((noinline)) void AddBoost(void* table, std::size_t key) {
 std::vector<std::string> TextsFrom(std::uint32_t first, std::uint32_t count, bool shuffled) {
   std::vector<std::string> texts;
   texts.reserve(count);
-  for (std::uint32_t number : BenchKeys::Numbers(first, count, shuffled)) texts.push_back(BenchKeys::MakeKey(number));
+  for (std::uint32_t number : BenchKeys::Numbers(first, count, shuffled))
+    texts.push_back(BenchKeys::MakeKey(number));
   return texts;
 }
 
@@ -114,8 +116,10 @@ void Fill(OursTable& table, std::uint32_t keys, bool hit) {
 }
 
 void Fill(BoostTable& table, std::uint32_t keys, bool hit) {
-  for (const std::string& text : TextsFrom(0, keys, false)) table.set.emplace(text.begin(), text.end());
-  for (const std::string& text : TextsFrom(hit ? 0 : keys, keys, true)) table.keys.emplace_back(text.begin(), text.end());
+  for (const std::string& text : TextsFrom(0, keys, false))
+    table.set.emplace(text.begin(), text.end());
+  for (const std::string& text : TextsFrom(hit ? 0 : keys, keys, true))
+    table.keys.emplace_back(text.begin(), text.end());
 }
 
 inline std::size_t Calls(const Work* work, long calls) {
@@ -154,11 +158,12 @@ extern "C" __attribute__((noinline)) std::size_t MeasuredCalls(const Work* work,
 int main(int argc, char** argv) {
   std::size_t expected = 0;
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("usage: bench_instructions CASE CALLS\n"
-                "CASE: ignored-module, ignored-reference, ignored-limit, ignored-ten-rules,\n"
-                "  once-repeat, or a lookup:\n"
-                "  hit, miss, hit-boost, miss-boost, and each with -100k\n"
-                "or a build of CALLS keys: build, build-boost\n");
+    std::printf(
+        "usage: bench_instructions CASE CALLS\n"
+        "CASE: ignored-module, ignored-reference, ignored-limit, ignored-ten-rules,\n"
+        "  once-repeat, or a lookup:\n"
+        "  hit, miss, hit-boost, miss-boost, and each with -100k\n"
+        "or a build of CALLS keys: build, build-boost\n");
     return 0;
   }
   if (argc != 3) {
@@ -169,7 +174,8 @@ int main(int argc, char** argv) {
   char* end = nullptr;
   const long calls = std::strtol(argv[2], &end, 10);
   if (end == argv[2] || *end != '\0' || calls <= 0) {
-    std::fprintf(stderr, "bench_instructions: CALLS must be a positive number, not '%s'\n", argv[2]);
+    std::fprintf(stderr, "bench_instructions: CALLS must be a positive number, not '%s'\n",
+                 argv[2]);
     return 2;
   }
 
@@ -261,8 +267,8 @@ int main(int argc, char** argv) {
   static_cast<void>(WarmUpCalls(&work));
   const std::size_t found = MeasuredCalls(&work, calls);
   if (work.handler == nullptr && found != expected) {
-    std::fprintf(stderr, "bench_instructions: %zu of %ld lookups found their key, expected %zu\n", found,
-                 calls, expected);
+    std::fprintf(stderr, "bench_instructions: %zu of %ld lookups found their key, expected %zu\n",
+                 found, calls, expected);
     return 1;
   }
   return 0;

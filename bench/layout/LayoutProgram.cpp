@@ -41,9 +41,10 @@ using Set = VQ::HashSet<VQ::UniString>;
 using Entry = Set::HashEntry;
 
 std::size_t AllocationsIn(const std::vector<VQTesting::MemoryEvent>& events) {
-  return static_cast<std::size_t>(std::count_if(events.begin(), events.end(), [](const VQTesting::MemoryEvent& event) {
-    return event.kind == VQTesting::MemoryEvent::Allocate;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(events.begin(), events.end(), [](const VQTesting::MemoryEvent& event) {
+        return event.kind == VQTesting::MemoryEvent::Allocate;
+      }));
 }
 
 std::size_t NarrowBlocks(std::size_t length) {
@@ -94,18 +95,25 @@ struct NodeWatcher {
   template <class U>
   NodeWatcher(const NodeWatcher<U>&) noexcept {}  // NOLINT(google-explicit-constructor): rebinding
   T* allocate(std::size_t n) {
-    if (n == 1 && !std::is_same_v<T, char16_t>) gLargestSingle = std::max(gLargestSingle, sizeof(T));
+    if (n == 1 && !std::is_same_v<T, char16_t>)
+      gLargestSingle = std::max(gLargestSingle, sizeof(T));
     return std::allocator<T>().allocate(n);
   }
   void deallocate(T* block, std::size_t n) noexcept { std::allocator<T>().deallocate(block, n); }
   template <class U>
-  bool operator==(const NodeWatcher<U>&) const noexcept { return true; }
+  bool operator==(const NodeWatcher<U>&) const noexcept {
+    return true;
+  }
   template <class U>
-  bool operator!=(const NodeWatcher<U>&) const noexcept { return false; }
+  bool operator!=(const NodeWatcher<U>&) const noexcept {
+    return false;
+  }
 };
 
 std::size_t StdNodeBytes() {
-  std::unordered_set<std::u16string, FairHash::UnitsHash, FairHash::UnitsEqual, NodeWatcher<std::u16string>> set;
+  std::unordered_set<std::u16string, FairHash::UnitsHash, FairHash::UnitsEqual,
+                     NodeWatcher<std::u16string>>
+      set;
   set.insert(u"idx < localIds.size()");
   set.insert(u"BmElemSetTrackingImpl.cpp");
   return gLargestSingle;
@@ -129,12 +137,17 @@ int main(int argc, char** argv) {
   const long stdInline = static_cast<long>(std::u16string().capacity());
 
   std::printf("{\n");
-  std::printf(" \"inline_units\": {\"narrow\": %ld, \"copy\": %ld, \"join\": %ld},\n", narrow, copy, join);
-  std::printf(" \"key\": {\"expression_units\": %zu, \"file_units\": %zu, \"units\": %zu, \"join_blocks\": %zu},\n",
-              expression.size(), file.size(), expression.size() + file.size(), keyBlocks);
-  std::printf(" \"unistring_bytes\": %zu,\n \"entry_bytes\": %zu,\n", sizeof(VQ::UniString), sizeof(Entry));
-  std::printf(" \"std_string_bytes\": %zu,\n \"std_node_bytes\": %zu,\n \"std_inline_units\": %ld,\n",
-              sizeof(std::u16string), StdNodeBytes(), stdInline);
+  std::printf(" \"inline_units\": {\"narrow\": %ld, \"copy\": %ld, \"join\": %ld},\n", narrow, copy,
+              join);
+  std::printf(
+      " \"key\": {\"expression_units\": %zu, \"file_units\": %zu, \"units\": %zu, \"join_blocks\": "
+      "%zu},\n",
+      expression.size(), file.size(), expression.size() + file.size(), keyBlocks);
+  std::printf(" \"unistring_bytes\": %zu,\n \"entry_bytes\": %zu,\n", sizeof(VQ::UniString),
+              sizeof(Entry));
+  std::printf(
+      " \"std_string_bytes\": %zu,\n \"std_node_bytes\": %zu,\n \"std_inline_units\": %ld,\n",
+      sizeof(std::u16string), StdNodeBytes(), stdInline);
 
   // Key i is the same text at every size, so one pass counts every size's share.
   const std::uint32_t sizes[] = {16, 1000, 100000, 1000000};
@@ -149,7 +162,8 @@ int main(int argc, char** argv) {
       stdLonger += units > stdInline ? 1u : 0u;
     }
     std::printf("%s\"%u\": {\"ours\": %.4f, \"std\": %.4f}", s == 0 ? "" : ", ", sizes[s],
-                static_cast<double>(oursLonger) / sizes[s], static_cast<double>(stdLonger) / sizes[s]);
+                static_cast<double>(oursLonger) / sizes[s],
+                static_cast<double>(stdLonger) / sizes[s]);
   }
   std::printf("}\n}\n");
   return 0;

@@ -33,7 +33,8 @@ std::string LastComponent(const std::string& path) {
   std::string last;
   std::size_t i = 0;
   const char first = path.empty() ? '\0' : path[0];
-  if (path.size() >= 2 && path[1] == ':' && ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'))) {
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'))) {
     i = 2;
   }
   while (i < path.size()) {

@@ -182,8 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const OAH::AssertionRule& rule : list.rules) {
     const OAH::RuleList again = OAH::ParseAssertionRules(OAH::NormalForm(rule));
     FUZZ_CHECK(again.skipped.empty() && again.rules.size() == 1);
-    const ModelRule expected{OAH::ActionName(rule.action), rule.file, rule.line,
-                             rule.expression, 1};
+    const ModelRule expected{OAH::ActionName(rule.action), rule.file, rule.line, rule.expression,
+                             1};
     CheckRule(again.rules[0], expected);
 
     const bool matches = OAH::FileNameMatches(rule.file, fileName);

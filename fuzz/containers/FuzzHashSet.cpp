@@ -46,7 +46,8 @@ UniString FromUnits(const std::u16string& units) {
 std::u16string ShortKey(std::uint8_t code) {
   std::u16string key;
   const unsigned length = code & 3u;
-  for (unsigned i = 0; i < length; ++i) key += static_cast<char16_t>(kAlphabet[(code >> (2 + 2 * i)) & 3u]);
+  for (unsigned i = 0; i < length; ++i)
+    key += static_cast<char16_t>(kAlphabet[(code >> (2 + 2 * i)) & 3u]);
   return key;
 }
 
@@ -89,7 +90,8 @@ FUZZ_CHECKER void CheckInvariants(const Set& set, const Model& model) {
   for (std::uint32_t b = 0; b < bucketCount; ++b) {
     std::uint32_t position = 0;
     std::uint32_t previousIndex = n;
-    for (const Set::HashEntry* entry = set.GetBucketHead(b); entry != nullptr; entry = entry->next) {
+    for (const Set::HashEntry* entry = set.GetBucketHead(b); entry != nullptr;
+         entry = entry->next) {
       const auto found = indexOf.find(entry);
       FUZZ_CHECK(found != indexOf.end());
       const std::uint32_t index = found->second;
@@ -125,7 +127,8 @@ FUZZ_CHECKER Prediction PredictAdd(const Set& set, const UniString& key) {
   if (p.firstBuckets == 0) {
     p.firstBuckets = VQ::GetNextHashCapacity(0);
   } else {
-    for (const Set::HashEntry* e = set.GetBucketHead(BucketOf(key, p.firstBuckets)); e != nullptr; e = e->next) {
+    for (const Set::HashEntry* e = set.GetBucketHead(BucketOf(key, p.firstBuckets)); e != nullptr;
+         e = e->next) {
       ++chainLength;
     }
   }
@@ -147,7 +150,8 @@ void Added(const Set& set, Model* model, const std::u16string& units) {
   model->hashes.push_back(entry->key.GenerateHashValue());
 }
 
-void DoAdd(Set* set, Model* model, const std::u16string& units, std::size_t failAfter, bool armFault) {
+void DoAdd(Set* set, Model* model, const std::u16string& units, std::size_t failAfter,
+           bool armFault) {
   const UniString key = FromUnits(units);
   const bool present = model->keys.count(units) != 0;
   const std::uint32_t bucketsBefore = set->GetBucketCount();
@@ -171,7 +175,8 @@ void DoAdd(Set* set, Model* model, const std::u16string& units, std::size_t fail
   if (!failed) {
     FUZZ_CHECK(added);
     Added(*set, model, units);
-    FUZZ_CHECK(set->GetBucketCount() == (p.grows ? VQ::GetNextHashCapacity(p.firstBuckets) : p.firstBuckets));
+    FUZZ_CHECK(set->GetBucketCount() ==
+               (p.grows ? VQ::GetNextHashCapacity(p.firstBuckets) : p.firstBuckets));
     return;
   }
   // A failure before the entry exists adds nothing; one in the growth leaves the key
@@ -209,7 +214,8 @@ void Run(FuzzedDataProvider& in) {
 
   Model model;
   std::u16string listed[3];
-  for (unsigned i = 0; i < listLength; ++i) listed[i] = ShortKey(in.ConsumeIntegral<std::uint8_t>());
+  for (unsigned i = 0; i < listLength; ++i)
+    listed[i] = ShortKey(in.ConsumeIntegral<std::uint8_t>());
   const UniString a = FromUnits(listed[0]);
   const UniString b = FromUnits(listed[1]);
   const UniString c = FromUnits(listed[2]);

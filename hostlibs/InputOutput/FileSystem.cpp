@@ -1,6 +1,6 @@
 #include "InputOutputCodes.hpp"
-#include "Platform.hpp"
 #include "LocationAccess.hpp"
+#include "Platform.hpp"
 #include "host/InputOutput.hpp"
 
 namespace IO {
@@ -15,9 +15,7 @@ int FileSystem::GetSpecialLocation(SpecLocId id, Location* location) const {
   switch (id) {
     case ExecutableFile: overrideName = "IO_SPECIAL_LOCATION_3"; break;
     case UserDataFolder: overrideName = "IO_SPECIAL_LOCATION_17"; break;
-    default:
-      Detail::Rep(*location).MakeUnusable();
-      return kSpecialUnknownId;
+    default: Detail::Rep(*location).MakeUnusable(); return kSpecialUnknownId;
   }
 
   VQ::UniString text;

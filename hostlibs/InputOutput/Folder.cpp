@@ -1,10 +1,10 @@
 #include <new>
 
 #include "InputOutputCodes.hpp"
-#include "PathNormalisation.hpp"
-#include "Platform.hpp"
 #include "InputOutputHooks.hpp"
 #include "LocationAccess.hpp"
+#include "PathNormalisation.hpp"
+#include "Platform.hpp"
 #include "host/InputOutput.hpp"
 
 namespace IO {
@@ -66,7 +66,8 @@ std::int32_t Open(const Location& at, Folder::OnNotFound onNotFound) {
   if (!location.usable_ || location.path_.length_ == 0) return kFolderUnusableLocation;
   // Nothing resolves "..": a location built from outside text must not climb out of the
   // place its caller meant.
-  if (HasParentReference(location.path_.GetData(), location.path_.length_)) return kFolderParentReference;
+  if (HasParentReference(location.path_.GetData(), location.path_.length_))
+    return kFolderParentReference;
 
   const VQ::UniString path = GetPathText(at);
   // The place that the system or the caller's path text gave keeps the ordinary rules

@@ -30,10 +30,10 @@ enum ToPathResult : int {
 
 enum LocationResult : int {
   kLocationDone = 0,
-  kLocationUnusable = 1,      // the location was already unusable
-  kLocationInvalidName = 2,   // the name is not one path component; the location is now unusable
-  kLocationNoComponent = 3,   // there is no component to remove or read
-  kLocationNoOutput = 4,      // the output pointer is null
+  kLocationUnusable = 1,     // the location was already unusable
+  kLocationInvalidName = 2,  // the name is not one path component; the location is now unusable
+  kLocationNoComponent = 3,  // there is no component to remove or read
+  kLocationNoOutput = 4,     // the output pointer is null
 };
 
 enum SpecialLocationResult : int {

@@ -14,8 +14,8 @@ namespace IOTesting {
 // What a forced IO::Location::ToPath does before it returns `result`.
 struct ToPathOutcome {
   int result = 0;
-  bool writePath = true;      // first write the path as an unforced call would (if it can)
-  bool heapBlock = false;     // with writePath: put the text into a heap block even if it fits inline
+  bool writePath = true;   // first write the path as an unforced call would (if it can)
+  bool heapBlock = false;  // with writePath: put the text into a heap block even if it fits inline
   bool leaveInvalid = false;  // leave buffer->valid at 0 afterwards
 };
 

@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "InputOutputCodes.hpp"
-#include "PathNormalisation.hpp"
-#include "Platform.hpp"
 #include "InputOutputHooks.hpp"
 #include "LocationAccess.hpp"
+#include "PathNormalisation.hpp"
+#include "Platform.hpp"
 #include "host/InputOutput.hpp"
 
 namespace IO {
@@ -68,8 +68,8 @@ int Location::ToPath(CString<256>* buffer, VQCharCode code) const {
   if (forced.writePath && WritePath(*this, buffer, code, forced.heapBlock) != kToPathWritten &&
       forced.heapBlock) {
     // The caller asked for a heap block whatever the location: an empty one.
-    char* block = static_cast<char*>(
-        VQ::MemoryManager::Allocate(1, VQ::MemoryManager::ThrowOnFailure, true));
+    char* block =
+        static_cast<char*>(VQ::MemoryManager::Allocate(1, VQ::MemoryManager::ThrowOnFailure, true));
     Store(buffer, "", 0, block);
   }
   if (forced.leaveInvalid) buffer->valid = 0;

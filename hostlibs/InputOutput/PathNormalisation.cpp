@@ -127,8 +127,8 @@ bool CopyIfNormal(const Unit* rest, std::uint32_t count, unsigned short* out, Un
     out[i] = UnitOf(rest[i]) == UnitOf(kOtherSeparator) ? kInternalSeparator : UnitOf(rest[i]);
   };
   // Against the separator behind the end.
-  Unit irregular = static_cast<Unit>(separator(count - 1) |
-                                     (dot(count - 1) & (count == 1 ? Unit{1} : separator(count - 2))));
+  Unit irregular = static_cast<Unit>(
+      separator(count - 1) | (dot(count - 1) & (count == 1 ? Unit{1} : separator(count - 2))));
   Unit all = rest[0];
   copy(0);
   if (count >= 2) {
@@ -151,15 +151,17 @@ bool CopyIfNormal(const Unit* rest, std::uint32_t count, unsigned short* out, Un
       // far as the compiler knows, which would keep it from reading the block at once.
       const Unit* const in = rest + first - 2;
       const auto isSeparator = [](Unit unit) -> Unit {
-        return static_cast<Unit>(-static_cast<int>((unit == static_cast<Unit>('/')) |
-                                                   (unit == kOtherSeparator)));
+        return static_cast<Unit>(
+            -static_cast<int>((unit == static_cast<Unit>('/')) | (unit == kOtherSeparator)));
       };
       unsigned short copied[kBlock];
       for (std::uint32_t j = 0; j < kBlock; ++j) {
         const Unit unit = in[j + 2];
-        const Unit dotBefore = static_cast<Unit>(-static_cast<int>(in[j + 1] == static_cast<Unit>('.')));
+        const Unit dotBefore =
+            static_cast<Unit>(-static_cast<int>(in[j + 1] == static_cast<Unit>('.')));
         laneIrregular[j] = static_cast<Unit>(
-            laneIrregular[j] | (isSeparator(unit) & (isSeparator(in[j + 1]) | (dotBefore & isSeparator(in[j])))));
+            laneIrregular[j] |
+            (isSeparator(unit) & (isSeparator(in[j + 1]) | (dotBefore & isSeparator(in[j])))));
         laneAll[j] = static_cast<Unit>(laneAll[j] | unit);
         // '\\' ^ ('\\' ^ '/') is '/'; any other unit is kept.
         const Unit other = static_cast<Unit>(-static_cast<int>(unit == kOtherSeparator));

@@ -96,7 +96,8 @@ OwnFolders OpenOwn(int parent, const char* name, bool create, Descriptor* opened
 Entry Probe(const VQ::UniString& path) {
   const VQ::UniString::CStr narrow = Narrow(path);
   struct stat info;
-  if (::stat(narrow.text, &info) == 0) return S_ISDIR(info.st_mode) ? Entry::Directory : Entry::Other;
+  if (::stat(narrow.text, &info) == 0)
+    return S_ISDIR(info.st_mode) ? Entry::Directory : Entry::Other;
   switch (errno) {
     case ENOENT: return Entry::Missing;
     case ENOTDIR: return Entry::Other;

@@ -120,8 +120,8 @@ bool IsSeparator(unsigned short unit) noexcept { return unit == '\\' || unit == 
 
 // ':' names a drive or a file's stream, the others are wildcards or reserved.
 bool HasMeaningInPath(unsigned short unit) noexcept {
-  return unit < 0x20 || unit == ':' || unit == '*' || unit == '?' || unit == '"' ||
-         unit == '<' || unit == '>' || unit == '|';
+  return unit < 0x20 || unit == ':' || unit == '*' || unit == '?' || unit == '"' || unit == '<' ||
+         unit == '>' || unit == '|';
 }
 
 // CON, PRN, AUX, NUL, COM1-9 and LPT1-9, with or without an extension, name devices.
@@ -189,10 +189,9 @@ bool IsWritableFolder(const VQ::UniString& path) {
                       counter.fetch_add(1) + 1) <= 0) {
       return false;
     }
-    const HANDLE file = ::CreateFileW(probe.Get(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN |
-                                          FILE_FLAG_DELETE_ON_CLOSE,
-                                      nullptr);
+    const HANDLE file = ::CreateFileW(
+        probe.Get(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       ::CloseHandle(file);
       return true;
@@ -277,8 +276,8 @@ Source EnvironmentText(const char* name, VQ::UniString* value) {
 bool IsAbsolutePath(const VQ::UniString& path) noexcept {
   const unsigned short* units = VQ::GetData(path);
   const std::uint32_t length = VQ::GetLength(path);
-  const bool letter = length >= 1 && ((units[0] >= 'A' && units[0] <= 'Z') ||
-                                      (units[0] >= 'a' && units[0] <= 'z'));
+  const bool letter =
+      length >= 1 && ((units[0] >= 'A' && units[0] <= 'Z') || (units[0] >= 'a' && units[0] <= 'z'));
   if (letter && length >= 3 && units[1] == ':' && IsSeparator(units[2])) return true;
   // Exactly two separators, then a server name (or "?" / "." of the device forms).
   return length >= 3 && IsSeparator(units[0]) && IsSeparator(units[1]) && !IsSeparator(units[2]);

@@ -56,9 +56,9 @@ constexpr std::size_t kAtomicWrite = _POSIX_PIPE_BUF;
 // the library offers it, so that a stream of short pieces cannot hold a long one back.
 // Initialised statically and never destroyed: output may come at exit.
 #if defined(__GLIBC__)
-#define VQ_PIECE_LOCK_INITIALIZER PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP
+#  define VQ_PIECE_LOCK_INITIALIZER PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP
 #else
-#define VQ_PIECE_LOCK_INITIALIZER PTHREAD_RWLOCK_INITIALIZER
+#  define VQ_PIECE_LOCK_INITIALIZER PTHREAD_RWLOCK_INITIALIZER
 #endif
 pthread_rwlock_t gPieceLock = VQ_PIECE_LOCK_INITIALIZER;
 
@@ -71,9 +71,9 @@ enum PieceHold : int { kNotHeld, kHeldShared, kHeldAlone };
 // (read holders have no owner) cannot tell. Read straight off the thread pointer (the
 // initial-exec model): no call into the loader, which a handler must not make.
 #if defined(__ELF__) && defined(__GNUC__)
-#define VQ_INITIAL_EXEC __attribute__((tls_model("initial-exec")))
+#  define VQ_INITIAL_EXEC __attribute__((tls_model("initial-exec")))
 #else
-#define VQ_INITIAL_EXEC
+#  define VQ_INITIAL_EXEC
 #endif
 VQ_INITIAL_EXEC thread_local int tPiecesWriting = 0;
 VQ_INITIAL_EXEC thread_local PieceHold tPieceHold = kNotHeld;
@@ -219,7 +219,8 @@ private:
   int Read(const char* section, const char* valueName, bool* value, bool defaultValue) override {
     std::optional<bool> found;
     if (section != nullptr && valueName != nullptr) {
-      if (const std::optional<std::string_view> text = Detail::FindIniValue(text_, section, valueName)) {
+      if (const std::optional<std::string_view> text =
+              Detail::FindIniValue(text_, section, valueName)) {
         found = Detail::ParseIniBool(*text);
       }
     }

@@ -51,8 +51,8 @@ std::size_t Utf16ToNarrowSystem(const unsigned short* units, std::size_t length,
   // No best-fit mapping: a character the code page lacks becomes the default character,
   // never a look-alike (a fullwidth solidus must not turn into a path separator).
   const auto* const wide = reinterpret_cast<const wchar_t*>(units);
-  const int bytes =
-      ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, count, nullptr, 0, nullptr, nullptr);
+  const int bytes = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, count, nullptr, 0,
+                                          nullptr, nullptr);
   if (bytes <= 0 || out == nullptr) return bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
   const int written = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, count, out, bytes,
                                             nullptr, nullptr);

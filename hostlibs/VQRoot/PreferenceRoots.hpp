@@ -22,8 +22,7 @@ public:
 private:
   // The store's lookup. Any argument may be null; *value is written when value is not.
   // Returns 0 when the setting was found, else a nonzero code.
-  virtual int Read(const char* section, const char* valueName, bool* value,
-                   bool defaultValue) = 0;
+  virtual int Read(const char* section, const char* valueName, bool* value, bool defaultValue) = 0;
 };
 
 template <class Root, class... Arguments>

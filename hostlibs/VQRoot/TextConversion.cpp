@@ -157,8 +157,7 @@ std::size_t NarrowToUtf16(VQCharCode code, const char* text, std::size_t bytes,
       if (Hooks::ConvertSystemText(text, bytes, out, &units)) return units;
       return Platform::NarrowSystemToUtf16(text, bytes, out);
     }
-    case VQ_CHARCODE_UTF8:
-      return Utf8ToUtf16(text, bytes, out);
+    case VQ_CHARCODE_UTF8: return Utf8ToUtf16(text, bytes, out);
   }
   throw std::invalid_argument("VQ::UniString: unknown character code");
 }
@@ -171,8 +170,7 @@ std::size_t Utf16ToNarrow(VQCharCode code, const unsigned short* units, std::siz
       if (Hooks::ConvertToSystemText(units, length, out, &bytes)) return bytes;
       return Platform::Utf16ToNarrowSystem(units, length, out);
     }
-    case VQ_CHARCODE_UTF8:
-      return Utf16ToUtf8(units, length, out);
+    case VQ_CHARCODE_UTF8: return Utf16ToUtf8(units, length, out);
   }
   throw std::invalid_argument("VQ::UniString: unknown character code");
 }

@@ -63,9 +63,7 @@ UniString::UniString(const UniString& source, std::uint32_t start, std::uint32_t
   ConstructFromRange(storage_, from, start, range);
 }
 
-UniString::UniString(const UniString& other) {
-  new (storage_) UniStringRep(Rep(other));
-}
+UniString::UniString(const UniString& other) { new (storage_) UniStringRep(Rep(other)); }
 
 UniString::UniString(UniString&& other) noexcept {
   new (storage_) UniStringRep(std::move(Rep(other)));
@@ -107,8 +105,8 @@ void UniString::Append(const UniString& source, std::uint32_t start, std::uint32
 bool operator==(const UniString& left, const UniString& right) noexcept {
   const std::uint32_t length = GetLength(left);
   return length == GetLength(right) &&
-         (length == 0 ||
-          std::memcmp(GetData(left), GetData(right), std::size_t{length} * sizeof(unsigned short)) == 0);
+         (length == 0 || std::memcmp(GetData(left), GetData(right),
+                                     std::size_t{length} * sizeof(unsigned short)) == 0);
 }
 
 unsigned int UniString::GenerateHashValue() const noexcept {

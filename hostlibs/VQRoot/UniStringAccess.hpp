@@ -24,7 +24,8 @@ inline unsigned short* AllocateUnits(std::uint32_t capacity) {
 }
 
 // Copies count units between ranges that do not overlap.
-inline void CopyUnits(unsigned short* to, const unsigned short* from, std::uint32_t count) noexcept {
+inline void CopyUnits(unsigned short* to, const unsigned short* from,
+                      std::uint32_t count) noexcept {
   if (count != 0) std::memcpy(to, from, std::size_t{count} * sizeof(unsigned short));
 }
 

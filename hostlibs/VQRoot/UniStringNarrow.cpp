@@ -49,8 +49,8 @@ UniString::CStr UniString::ToCStr(std::uint32_t start, std::uint32_t range, VQCh
   const unsigned short* const units = self.GetData() + start;
   const std::size_t bytes = Detail::Utf16ToNarrow(code, units, count, nullptr);
   // Zero-filled, so the terminator is already in place.
-  char* const block = static_cast<char*>(
-      MemoryManager::Allocate(bytes + 1, MemoryManager::ThrowOnFailure, true));
+  char* const block =
+      static_cast<char*>(MemoryManager::Allocate(bytes + 1, MemoryManager::ThrowOnFailure, true));
   try {
     Detail::Utf16ToNarrow(code, units, count, block);
   } catch (...) {

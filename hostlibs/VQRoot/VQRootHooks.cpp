@@ -198,12 +198,13 @@ bool DebugPiece(const char* text, std::size_t bytes) noexcept {
   return write;
 }
 
-void DBBreakCalled(const char* path, unsigned int line, const char* message,
-                   const char* expression, const char* extra1, const char* extra2) noexcept {
+void DBBreakCalled(const char* path, unsigned int line, const char* message, const char* expression,
+                   const char* extra1, const char* extra2) noexcept {
   try {
     The().dbBreaks.Record([&] {
-      return VQTesting::DBBreakCall{CopyText(path),       line,           CopyText(message),
-                                    CopyText(expression), CopyText(extra1), CopyText(extra2)};
+      return VQTesting::DBBreakCall{CopyText(path),    line,
+                                    CopyText(message), CopyText(expression),
+                                    CopyText(extra1),  CopyText(extra2)};
     });
   } catch (...) {
     // Lost from the test log only.
@@ -225,8 +226,8 @@ bool EnterOpenRootKey(bool userDomain, VQPref::IRoot** root) {
 
 void EnterCloseRootKey() noexcept { The().closes.fetch_add(1, std::memory_order_relaxed); }
 
-void EnterReadBool(const char* section, const char* valueName, const bool* value,
-                   bool defaultValue, int option) {
+void EnterReadBool(const char* section, const char* valueName, const bool* value, bool defaultValue,
+                   int option) {
   Controls& controls = The();
   controls.readBoolCalls.Record([&] {
     return VQTesting::ReadBoolCall{CopyText(section), CopyText(valueName), value, defaultValue,
@@ -235,10 +236,8 @@ void EnterReadBool(const char* section, const char* valueName, const bool* value
   VQTesting::ReadBoolFault fault = VQTesting::ReadBoolFault::None;
   if (!controls.readBoolFault.Take(&fault)) return;
   switch (fault) {
-    case VQTesting::ReadBoolFault::None:
-      return;
-    case VQTesting::ReadBoolFault::OutOfMemory:
-      throw VQ::OutOfMemoryException();
+    case VQTesting::ReadBoolFault::None: return;
+    case VQTesting::ReadBoolFault::OutOfMemory: throw VQ::OutOfMemoryException();
     case VQTesting::ReadBoolFault::RuntimeError:
       throw std::runtime_error("VQPref::IRoot::ReadBool: injected failure");
   }

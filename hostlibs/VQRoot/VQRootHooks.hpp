@@ -28,8 +28,8 @@ bool ValueToStrFails() noexcept;
 
 // Offers one debug output piece to the capture; true when it is to be written too.
 bool DebugPiece(const char* text, std::size_t bytes) noexcept;
-void DBBreakCalled(const char* path, unsigned int line, const char* message,
-                   const char* expression, const char* extra1, const char* extra2) noexcept;
+void DBBreakCalled(const char* path, unsigned int line, const char* message, const char* expression,
+                   const char* extra1, const char* extra2) noexcept;
 
 // Logs a BugRep_* call while a test records them; throws when the log cannot grow.
 void BugReportCall(const char* function);
@@ -39,7 +39,7 @@ void BugReportCall(const char* function);
 bool EnterOpenRootKey(bool userDomain, VQPref::IRoot** root);
 void EnterCloseRootKey() noexcept;
 // Logs a ReadBool call and throws the fault a test has armed, if any.
-void EnterReadBool(const char* section, const char* valueName, const bool* value,
-                   bool defaultValue, int option);
+void EnterReadBool(const char* section, const char* valueName, const bool* value, bool defaultValue,
+                   int option);
 
 }  // namespace VQ::Hooks

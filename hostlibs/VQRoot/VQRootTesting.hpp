@@ -24,7 +24,8 @@ struct MemoryEvent {
 VQROOT_API void StartMemoryRecording();
 // Stops recording and hands back the log; Free(nullptr) is logged with block == nullptr.
 VQROOT_API std::vector<MemoryEvent> StopMemoryRecording();
-// The next `successes` allocations succeed, the one after throws; persistent: every later one throws too.
+// The next `successes` allocations succeed, the one after throws; persistent: every later one
+// throws too.
 VQROOT_API void FailAllocationAfter(std::size_t successes, bool persistent = false);
 // Disarms FailAllocationAfter.
 VQROOT_API void NeverFailAllocations();
@@ -77,7 +78,8 @@ VQROOT_API void UseMissingPreferenceStore();
 VQROOT_API void UseFixedPreferenceStore(int result, bool value);
 
 enum class ReadBoolFault { None, OutOfMemory, RuntimeError };
-// The next ReadBool of any root (every one when always) throws VQ::OutOfMemoryException or std::runtime_error.
+// The next ReadBool of any root (every one when always) throws VQ::OutOfMemoryException or
+// std::runtime_error.
 VQROOT_API void FailReadBool(ReadBoolFault fault, bool always = false);
 
 // ReadBool's arguments as received (texts copied; std::nullopt for null); the first 1024 are kept.

@@ -107,9 +107,7 @@ public:
 
   std::size_t Position() const noexcept { return at_; }
   bool AtEnd() const noexcept { return at_ == text_.size(); }
-  bool LooksAt(std::string_view what) const noexcept {
-    return StartsWith(text_.substr(at_), what);
-  }
+  bool LooksAt(std::string_view what) const noexcept { return StartsWith(text_.substr(at_), what); }
   bool Take(std::string_view what) noexcept {
     if (!LooksAt(what)) return false;
     at_ += what.size();
@@ -413,8 +411,7 @@ bool ReadVersionXml(const char* bytes, std::size_t size, VersionTexts* texts) {
                        0, VQ::kWholeRange);
         }
         break;
-      case XmlNodeType_DocumentType:
-        return false;
+      case XmlNodeType_DocumentType: return false;
       default:  // declaration, comments, processing instructions
         break;
     }

@@ -99,9 +99,10 @@ AssertionRuleSet::AssertionRuleSet(const RuleList& list) {
   for (const AssertionRule& rule : list.rules) {
     // The string is made in place: the host contract offers no assignment.
     const bool wildcardFree = IsWildcardFree(rule.file);
-    Rule compiled{rule.action, rule.line, rule.file == "*", wildcardFree, rule.file,
-                  wildcardFree ? UniStringFromUtf8(rule.file) : VQ::UniString(), std::nullopt,
-                  false};
+    Rule compiled{rule.action,      rule.line,
+                  rule.file == "*", wildcardFree,
+                  rule.file,        wildcardFree ? UniStringFromUtf8(rule.file) : VQ::UniString(),
+                  std::nullopt,     false};
     if (rule.expression) {
       compiled.expression = SystemText(*rule.expression);
       compiled.matchesNothing = !compiled.expression;

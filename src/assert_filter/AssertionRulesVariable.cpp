@@ -3,13 +3,13 @@
 #include "assert_filter/AssertionRules.hpp"
 
 #if defined(_WIN32)
-#include <windows.h>
+#  include <windows.h>
 
-#include <cstddef>
+#  include <cstddef>
 
-#include "host/VQRoot.hpp"
+#  include "host/VQRoot.hpp"
 #else
-#include <cstdlib>
+#  include <cstdlib>
 #endif
 
 namespace OAH {

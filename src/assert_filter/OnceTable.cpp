@@ -25,8 +25,8 @@ struct OnceTable::Record {
            fileName == otherFile;
   }
 
-  static Record* Make(std::size_t hash, std::string_view expression,
-                      const VQ::UniString& fileName, int line) {
+  static Record* Make(std::size_t hash, std::string_view expression, const VQ::UniString& fileName,
+                      int line) {
     void* const block = VQ::MemoryManager::Allocate(sizeof(Record) + expression.size() + 1,
                                                     VQ::MemoryManager::ThrowOnFailure, false);
     Record* record = nullptr;

@@ -29,10 +29,9 @@ VQ::UniString ComposeVersionFields(const SU::ProductVersionInfo& version) {
   const VQ::UniString shortVersion = version.GetShortVersionString();
   const VQ::UniString buildNum = IntToUniString(version.GetBuildNum());
   const VQ::UniString projectBuildNum = IntToUniString(version.GetProjectBuildNum());
-  return VQ::UniString::PrintfFwd("%T %T %T %T %T.%T", codeName.ToPrintf(),
-                                  productType.ToPrintf(), languageCode.ToPrintf(),
-                                  shortVersion.ToPrintf(), buildNum.ToPrintf(),
-                                  projectBuildNum.ToPrintf());
+  return VQ::UniString::PrintfFwd("%T %T %T %T %T.%T", codeName.ToPrintf(), productType.ToPrintf(),
+                                  languageCode.ToPrintf(), shortVersion.ToPrintf(),
+                                  buildNum.ToPrintf(), projectBuildNum.ToPrintf());
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 //   ArrayFB<T, N>         + fixedBuffer[N]; only says where buffers come from
 //
 // Array does all the work; the places a buffer comes from and goes back to are virtual
-// operations, so ArrayFB overrides four small functions and inherits everything else. Buffers come from VQ::MemoryManager; so do the objects
-// themselves when made with new.
+// operations, so ArrayFB overrides four small functions and inherits everything else. Buffers come
+// from VQ::MemoryManager; so do the objects themselves when made with new.
 //
 // Invariants (checked in debug builds after every change):
 //   size <= capacity.

@@ -17,8 +17,8 @@ namespace VQ::Detail {
 
 }  // namespace VQ::Detail
 
-#  define VQ_CONTAINER_ASSERT(condition)                                             \
-    ((condition) ? static_cast<void>(0)                                              \
+#  define VQ_CONTAINER_ASSERT(condition) \
+    ((condition) ? static_cast<void>(0)  \
                  : ::VQ::Detail::ContainerAssertFailed(__FILE__, __LINE__, #condition))
 #else
 #  define VQ_CONTAINER_ASSERT(condition) static_cast<void>(sizeof(!(condition)))

@@ -170,8 +170,8 @@ public:
 
   // Bucket count for a set that is to hold n keys.
   std::uint32_t EstimateBucketCount(std::uint32_t n) const noexcept {
-    const double quotient =
-        static_cast<double>(n) / (2.0 * static_cast<double>(maxAverageLookupCost) - 1.0);
+    const double quotient = static_cast<double>(n) /
+                            (2.0 * static_cast<double>(maxAverageLookupCost) - 1.0);
     return GetNextHashCapacity(GetNextHashCapacity(static_cast<std::uint32_t>(quotient)));
   }
 

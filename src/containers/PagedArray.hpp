@@ -129,7 +129,8 @@ public:
       pageTable = table;
     }
     capacity = newPages * kPageSlots;
-    const std::int64_t start = std::int64_t{capacity} - (2 * std::int64_t{blockPages} - 1) * kPageSlots;
+    const std::int64_t start = std::int64_t{capacity} -
+                               (2 * std::int64_t{blockPages} - 1) * kPageSlots;
     previousBlockStart = start > 0 ? static_cast<std::uint32_t>(start) : 0;
     VQ_CONTAINER_ASSERT(LastBlockPages() == blockPages && InvariantsHold());
   }

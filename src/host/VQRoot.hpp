@@ -136,7 +136,8 @@ private:
 };
 
 VQROOT_API bool operator==(const UniString& left, const UniString& right) noexcept;
-VQROOT_API UniString::Concatenation operator+(const UniString& left, const UniString& right) noexcept;
+VQROOT_API UniString::Concatenation operator+(const UniString& left,
+                                              const UniString& right) noexcept;
 VQROOT_API UniString::Concatenation operator+(const char* left, const UniString& right) noexcept;
 
 // Decimal text of value, zero-terminated, into buffer of count units. False when it
@@ -175,8 +176,8 @@ class VQROOT_API IRoot {
 public:
   // Reads section/valueName as a boolean into *value: afterwards it holds the setting,
   // or defaultValue when there is none.
-  virtual int ReadBool(const char* section, const char* valueName, bool* value,
-                       bool defaultValue, int option) = 0;
+  virtual int ReadBool(const char* section, const char* valueName, bool* value, bool defaultValue,
+                       int option) = 0;
 
 protected:
   IRoot() = default;

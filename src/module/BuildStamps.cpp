@@ -15,9 +15,9 @@
 
 namespace {
 
-#define IOCOMMON_STAMP_STRINGS                                                          \
-  IOCOMMON_STAMP_EDITION "\0" IOCOMMON_STAMP_VERSION "\0" IOCOMMON_STAMP_RELEASE "\0" \
-      IOCOMMON_STAMP_VERSION
+#  define IOCOMMON_STAMP_STRINGS                                                   \
+    IOCOMMON_STAMP_EDITION "\0" IOCOMMON_STAMP_VERSION "\0" IOCOMMON_STAMP_RELEASE \
+                           "\0" IOCOMMON_STAMP_VERSION
 
 struct NumberStamp {
   std::uint32_t size;
@@ -31,11 +31,12 @@ struct StringsStamp {
 
 static_assert(sizeof(NumberStamp) == 8, "no padding in the number stamp");
 
-IOCOMMON_STAMP_SECTION("MNUM") const NumberStamp kNumberStamp = {
-    4u, static_cast<std::uint32_t>(IOCOMMON_BUILD_NUMBER)};
+IOCOMMON_STAMP_SECTION("MNUM")
+const NumberStamp kNumberStamp = {4u, static_cast<std::uint32_t>(IOCOMMON_BUILD_NUMBER)};
 
-IOCOMMON_STAMP_SECTION("STRS") const StringsStamp kStringsStamp = {
-    static_cast<std::uint32_t>(sizeof(IOCOMMON_STAMP_STRINGS)), IOCOMMON_STAMP_STRINGS};
+IOCOMMON_STAMP_SECTION("STRS")
+const StringsStamp kStringsStamp = {static_cast<std::uint32_t>(sizeof(IOCOMMON_STAMP_STRINGS)),
+                                    IOCOMMON_STAMP_STRINGS};
 
 }  // namespace
 #endif

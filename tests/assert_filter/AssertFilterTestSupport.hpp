@@ -167,7 +167,8 @@ inline void SetAssertionRules(const std::optional<std::string>& rules) {
     ASSERT_TRUE(::SetEnvironmentVariableW(L"IOCOMMON_ODA_ASSERTS", nullptr));
     return;
   }
-  const int units = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, rules->c_str(), -1, nullptr, 0);
+  const int units =
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, rules->c_str(), -1, nullptr, 0);
   ASSERT_GT(units, 0);
   std::wstring wide(static_cast<std::size_t>(units), L'\0');
   ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, rules->c_str(), -1, &wide[0], units);

@@ -50,8 +50,8 @@ TEST_F(AssertHandlerBannerTest, EveryListedAssertionIsIgnoredInAnyFolderAtAnyLin
   std::string longFolders;
   while (longFolders.size() < 64 * 1024) longFolders += "folder\\";
   const std::string folders[] = {
-      "C:\\ODA\\BimRv\\", "/src/oda/", "", "a\\b/", "\\\\build01\\oda\\BimRv\\", "C:",
-      "../../", "\xff\xfe/\xc3(/", longFolders,
+      "C:\\ODA\\BimRv\\", "/src/oda/", "", "a\\b/", "\\\\build01\\oda\\BimRv\\", "C:", "../../",
+      "\xff\xfe/\xc3(/",  longFolders,
   };
   const int lines[] = {12, 0, 1, -1, INT_MAX, INT_MIN};
   for (const OAH::IgnoredAssertion& row : OAH::kIgnoredAssertions) {
@@ -88,7 +88,8 @@ TEST_F(AssertHandlerBannerTest, EveryOtherAssertionIsReportedAsTheWholeBanner) {
   for (const auto& c : cases) {
     for (const int line : {12, -7}) {
       const Output output = Raise(c.expression, c.path, line);
-      EXPECT_EQ(output.pieces, Banner(c.expression, c.path, line)) << c.expression << " | " << c.path;
+      EXPECT_EQ(output.pieces, Banner(c.expression, c.path, line))
+          << c.expression << " | " << c.path;
       EXPECT_TRUE(output.breaks.empty());
     }
   }
@@ -130,7 +131,8 @@ TEST_F(AssertHandlerBannerTest, OddTextsNeverCrashAndArePrintedAsGiven) {
     if (c.ignored) {
       EXPECT_TRUE(output.Empty()) << expression << " | " << path.substr(0, 60);
     } else {
-      EXPECT_EQ(output.pieces, Banner(expression, path, 3)) << expression << " | " << path.substr(0, 60);
+      EXPECT_EQ(output.pieces, Banner(expression, path, 3))
+          << expression << " | " << path.substr(0, 60);
     }
     EXPECT_TRUE(output.breaks.empty());
   }
@@ -164,7 +166,8 @@ TEST_F(AssertHandlerBannerTest, InstallingTheHandlerDropsThePreviousCallback) {
   OAH::OverrideODAAssertHandler(&Counting);
   OAH::OverrideODAAssertHandler({});
   gCountingCalls = 0;
-  EXPECT_EQ(Raise("x > 0", "C:\\ODA\\Other.cpp", 1).pieces, Banner("x > 0", "C:\\ODA\\Other.cpp", 1));
+  EXPECT_EQ(Raise("x > 0", "C:\\ODA\\Other.cpp", 1).pieces,
+            Banner("x > 0", "C:\\ODA\\Other.cpp", 1));
   EXPECT_TRUE(Raise(kListedExpression, kListedPath, 1).Empty());
   EXPECT_EQ(gCountingCalls, 0);
   EXPECT_EQ(ODATesting::InstalledAssertFunc(), &OAH::FilteringAssertHandler);

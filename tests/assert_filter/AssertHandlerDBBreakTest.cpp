@@ -36,10 +36,9 @@ void ExpectOneBreak(const Output& output, const char* expression, const char* pa
   EXPECT_EQ(call.extra1, std::nullopt);
   EXPECT_EQ(call.extra2, std::nullopt);
   // DBBreak's own line is the only output: no banner piece.
-  EXPECT_EQ(output.pieces,
-            std::vector<std::string>{DBBreakLine(path != nullptr ? path : "(null)",
-                                                 static_cast<unsigned int>(line),
-                                                 expression != nullptr ? expression : "(null)")});
+  EXPECT_EQ(output.pieces, std::vector<std::string>{DBBreakLine(
+                               path != nullptr ? path : "(null)", static_cast<unsigned int>(line),
+                               expression != nullptr ? expression : "(null)")});
 }
 
 TEST_F(AssertHandlerDBBreakTest, FirstAssertionReadsThePreferenceAndBreaksInstead) {

@@ -47,7 +47,8 @@ TEST_F(AssertHandlerFirstCallRaceTest, StoreOpenedOnceAndEveryThreadSeesTheSameF
   EXPECT_EQ(lines.size(), kThreads);
   // Only DBBreak lines: no thread printed a banner.
   ASSERT_EQ(output.pieces.size(), kThreads);
-  for (const std::string& piece : output.pieces) EXPECT_EQ(piece.rfind("DBBreak: ", 0), 0u) << piece;
+  for (const std::string& piece : output.pieces)
+    EXPECT_EQ(piece.rfind("DBBreak: ", 0), 0u) << piece;
 }
 
 }  // namespace

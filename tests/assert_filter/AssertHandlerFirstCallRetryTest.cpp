@@ -39,7 +39,6 @@ struct TrueInAStoreWhoseFirstReadThrows {
 using AssertHandlerFirstCallRetryTest = HandlerTest<TrueInAStoreWhoseFirstReadThrows>;
 
 TEST_F(AssertHandlerFirstCallRetryTest, AFailedInitialisationIsRetriedOnceByAnotherThread) {
-
   std::atomic<int> failedLine{-1};
   std::atomic<std::size_t> exceptions{0};
   const auto raise = [&](std::size_t i) {

@@ -34,7 +34,8 @@ const char* const kRules[] = {
     "ignore:Earlier.cpp",
     "report:BmElemSetTrackingImpl.cpp:99",
     "  ignore : Spaced.cpp : 8 :  x > 0  ",
-    "ignore:Donn\xc3\xa9" "es.cpp:*:\xc3\xa9 > 0",
+    "ignore:Donn\xc3\xa9"
+    "es.cpp:*:\xc3\xa9 > 0",
     "ignore:Kanji.cpp:*:\xe6\x97\xa5",
     "bogus",
     "ignore:Skipped.cpp:twelve",
@@ -67,13 +68,15 @@ using AssertRulesTest = HandlerTest<FalseWithRules>;
 
 TEST_F(AssertRulesTest, SkippedRulesAreNamedOnceAtTheFirstAssertion) {
   const std::string actions = " (ignore, report, once, banner or break)";
-  EXPECT_EQ(TheFirstCall().output.pieces,
-            (std::vector<std::string>{
-                "IOCommon: assertion rule 20 \"bogus\" skipped: unknown action \"bogus\"" + actions + "\n",
-                "IOCommon: assertion rule 21 \"ignore:Skipped.cpp:twelve\" skipped: line \"twelve\" is "
-                "not a number\n",
-                "IOCommon: assertion rule 22 \"ignore:src/Skipped.cpp\" skipped: file name "
-                "\"src/Skipped.cpp\" holds a path separator\n"}));
+  EXPECT_EQ(
+      TheFirstCall().output.pieces,
+      (std::vector<std::string>{
+          "IOCommon: assertion rule 20 \"bogus\" skipped: unknown action \"bogus\"" + actions +
+              "\n",
+          "IOCommon: assertion rule 21 \"ignore:Skipped.cpp:twelve\" skipped: line \"twelve\" is "
+          "not a number\n",
+          "IOCommon: assertion rule 22 \"ignore:src/Skipped.cpp\" skipped: file name "
+          "\"src/Skipped.cpp\" holds a path separator\n"}));
   EXPECT_TRUE(TheFirstCall().output.breaks.empty());
   // Not again, and the other rules apply.
   EXPECT_EQ(Raise("x", "C:\\src\\Skipped.cpp", 12).pieces, Banner("x", "C:\\src\\Skipped.cpp", 12));
@@ -96,9 +99,7 @@ void ExpectSeen(const Case& c) {
   const std::string shown = c.nullExpression ? "(null)" : c.expression;
   const std::string what = shown + " | " + c.path + " | " + std::to_string(c.line);
   switch (c.seen) {
-    case Seen::Nothing:
-      EXPECT_TRUE(output.Empty()) << what;
-      break;
+    case Seen::Nothing: EXPECT_TRUE(output.Empty()) << what; break;
     case Seen::TheBanner:
       EXPECT_EQ(output.pieces, Banner(shown, c.path, c.line)) << what;
       EXPECT_TRUE(output.breaks.empty()) << what;
@@ -109,8 +110,8 @@ void ExpectSeen(const Case& c) {
       EXPECT_EQ(output.breaks[0].line, static_cast<unsigned int>(c.line));
       EXPECT_EQ(output.breaks[0].expression,
                 expression != nullptr ? std::optional<std::string>(expression) : std::nullopt);
-      EXPECT_EQ(output.pieces, std::vector<std::string>{DBBreakLine(
-                                   c.path, static_cast<unsigned int>(c.line), shown)});
+      EXPECT_EQ(output.pieces, std::vector<std::string>{
+                                   DBBreakLine(c.path, static_cast<unsigned int>(c.line), shown)});
       break;
   }
 }
@@ -152,8 +153,14 @@ TEST_F(AssertRulesTest, EachActionAndEachFieldsWildcard) {
       {"x > 0", "C:\\src\\Spaced.cpp", 9, Seen::TheBanner},
       {" x > 0", "C:\\src\\Spaced.cpp", 8, Seen::TheBanner},
       // Beyond ASCII, in what the system's narrow encoding holds.
-      {SystemText("\xc3\xa9 > 0"), SystemText("C:\\Donn\xc3\xa9" "es.cpp"), 1, Seen::Nothing},
-      {SystemText("e > 0"), SystemText("C:\\Donn\xc3\xa9" "es.cpp"), 1, Seen::TheBanner},
+      {SystemText("\xc3\xa9 > 0"),
+       SystemText("C:\\Donn\xc3\xa9"
+                  "es.cpp"),
+       1, Seen::Nothing},
+      {SystemText("e > 0"),
+       SystemText("C:\\Donn\xc3\xa9"
+                  "es.cpp"),
+       1, Seen::TheBanner},
       // No rule: as without rules.
       {"x", "C:\\src\\NoRule.cpp", 1, Seen::TheBanner},
       {"x", "", 1, Seen::TheBanner},

@@ -49,9 +49,14 @@ TEST(AssertionRulesTest, ValuesReadAsRulesInNormalFormOrAsSkippedRules) {
       {"break:::x: y", {"break:*:*:x: y"}, {}},
       {"ignore:::  a  >  b  ", {"ignore:*:*:a  >  b"}, {}},
       {"ignore:a**b?.cpp", {"ignore:a*b?.cpp:*:*"}, {}},
-      {"ignore:Donn\xc3\xa9" "es.cpp:*:\xe6\x97\xa5", {"ignore:Donn\xc3\xa9" "es.cpp:*:\xe6\x97\xa5"}, {}},
+      {"ignore:Donn\xc3\xa9"
+       "es.cpp:*:\xe6\x97\xa5",
+       {"ignore:Donn\xc3\xa9"
+        "es.cpp:*:\xe6\x97\xa5"},
+       {}},
       {"ignore::-2147483648\nignore::2147483647\r\nignore::007;ignore::-0",
-       {"ignore:*:-2147483648:*", "ignore:*:2147483647:*", "ignore:*:7:*", "ignore:*:0:*"}, {}},
+       {"ignore:*:-2147483648:*", "ignore:*:2147483647:*", "ignore:*:7:*", "ignore:*:0:*"},
+       {}},
       // Empty rules take no number; the others count from 1 whatever separates them.
       {"bogus;;\nignore\r\n:x.cpp\rIgnore",
        {"ignore:*:*:*"},
@@ -73,7 +78,8 @@ TEST(AssertionRulesTest, ValuesReadAsRulesInNormalFormOrAsSkippedRules) {
         "assertion rule 5 \"ignore:: twelve\" skipped: line \"twelve\" is not a number"}},
       {"ignore:src/x.cpp;ignore:src\\x.cpp",
        {},
-       {"assertion rule 1 \"ignore:src/x.cpp\" skipped: file name \"src/x.cpp\" holds a path separator",
+       {"assertion rule 1 \"ignore:src/x.cpp\" skipped: file name \"src/x.cpp\" holds a path "
+        "separator",
         "assertion rule 2 \"ignore:src\\x.cpp\" skipped: file name \"src\\x.cpp\" holds a path "
         "separator"}},
       {"ignore:\xff.cpp;ignore:::\xed\xa0\x80;ignore:\xc3(.cpp;report",

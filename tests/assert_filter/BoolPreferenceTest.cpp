@@ -6,8 +6,8 @@
 #include "LeakCheckedTest.hpp"
 #include "VQRootTesting.hpp"
 #include "assert_filter/BoolPreference.hpp"
-#include "hostlibs/AllocationSweep.hpp"
 #include "host/VQRoot.hpp"
+#include "hostlibs/AllocationSweep.hpp"
 
 namespace {
 
@@ -82,7 +82,10 @@ TEST_F(BoolPreferenceTest, ReadReceivesTheConstructorsDefaultAndTheRecordsOwnVal
 // name outside ASCII tells that from UTF-8 (code 99), which would give other bytes.
 TEST_F(BoolPreferenceTest, NamesReachTheStoreInTheSystemsNarrowText) {
   const VQ::UniString section("R\xC3\xA9glages", VQ_CHARCODE_UTF8);  // "Réglages"
-  const VQ::UniString valueName("Gr\xC3\xB6\xC3\x9F" "e", VQ_CHARCODE_UTF8);  // "Größe"
+  const VQ::UniString valueName(
+      "Gr\xC3\xB6\xC3\x9F"
+      "e",
+      VQ_CHARCODE_UTF8);  // "Größe"
   OAH::BoolPreference record(VQPref::UserDomain, section, valueName, false, 1);
   VQTesting::UseFixedPreferenceStore(0, true);
   VQTesting::UseLatin1AsSystemText(true);
@@ -92,7 +95,9 @@ TEST_F(BoolPreferenceTest, NamesReachTheStoreInTheSystemsNarrowText) {
   const std::vector<VQTesting::ReadBoolCall> reads = VQTesting::ReadBoolCalls();
   ASSERT_EQ(reads.size(), 1u);
   EXPECT_EQ(reads[0].section, "R\xE9glages");
-  EXPECT_EQ(reads[0].valueName, "Gr\xF6\xDF" "e");
+  EXPECT_EQ(reads[0].valueName,
+            "Gr\xF6\xDF"
+            "e");
 }
 
 TEST_F(BoolPreferenceTest, WhateverTheResultCodeTheValueLeftIsKept) {

@@ -117,8 +117,7 @@ private:
 };
 
 inline const std::vector<std::string> kAllThreeCalls = {
-    "BugRep_SetPackageVersionString", "BugRep_SetVQReportLocation",
-    "BugRep_SetReportFileLocation"};
+    "BugRep_SetPackageVersionString", "BugRep_SetVQReportLocation", "BugRep_SetReportFileLocation"};
 inline const std::vector<std::string> kFirstTwoCalls = {"BugRep_SetPackageVersionString",
                                                         "BugRep_SetVQReportLocation"};
 

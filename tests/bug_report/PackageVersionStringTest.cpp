@@ -40,21 +40,18 @@ INSTANTIATE_TEST_SUITE_P(
         CompositionCase{"Public", VersionFields(), kDefaultPackageVersion},
         CompositionCase{"Private", With([](VersionFields& f) { f.privateBuild = "true"; }),
                         "Brannoc Design Commercial INT 27.0 4021.118 Nightjar PRIVATEBUILD"},
-        CompositionCase{"PrivateWithoutAName",
-                        With([](VersionFields& f) {
+        CompositionCase{"PrivateWithoutAName", With([](VersionFields& f) {
                           f.privateBuild = "true";
                           f.internalProjectName = "";
                         }),
                         "Brannoc Design Commercial INT 27.0 4021.118  PRIVATEBUILD"},
-        CompositionCase{"PrivateWithTheNameLeftOut",
-                        With([](VersionFields& f) {
+        CompositionCase{"PrivateWithTheNameLeftOut", With([](VersionFields& f) {
                           f.privateBuild = "true";
                           f.internalProjectName.reset();
                         }),
                         "Brannoc Design Commercial INT 27.0 4021.118  PRIVATEBUILD"},
         // Format directives inside a field are text, never directives.
-        CompositionCase{"FieldsWithSpacesStopsAndDirectives",
-                        With([](VersionFields& f) {
+        CompositionCase{"FieldsWithSpacesStopsAndDirectives", With([](VersionFields& f) {
                           f.codeName = "Code .  Name";  // the reader trims the spaces around
                           f.productType = "%T";
                           f.languageCode = "%s%n";
@@ -63,28 +60,25 @@ INSTANTIATE_TEST_SUITE_P(
                           f.internalProjectName = "%T %d .";
                         }),
                         "Code .  Name %T %s%n 27.0.1. 4021.118 %T %d . PRIVATEBUILD"},
-        CompositionCase{"TextBeyondAscii",
-                        With([](VersionFields& f) {
-                          f.codeName = "Br\xC3\xA4nnoc \xE8\xA8\xAD\xE8\xA8\x88";
-                          f.languageCode = "\xF0\x9F\x8C\x8D";
-                        }),
-                        "Br\xC3\xA4nnoc \xE8\xA8\xAD\xE8\xA8\x88 Commercial \xF0\x9F\x8C\x8D 27.0 4021.118"},
-        CompositionCase{"LongFields",
-                        With([](VersionFields& f) {
+        CompositionCase{
+            "TextBeyondAscii", With([](VersionFields& f) {
+              f.codeName = "Br\xC3\xA4nnoc \xE8\xA8\xAD\xE8\xA8\x88";
+              f.languageCode = "\xF0\x9F\x8C\x8D";
+            }),
+            "Br\xC3\xA4nnoc \xE8\xA8\xAD\xE8\xA8\x88 Commercial \xF0\x9F\x8C\x8D 27.0 4021.118"},
+        CompositionCase{"LongFields", With([](VersionFields& f) {
                           f.codeName = std::string(300, 'c');
                           f.internalProjectName = std::string(300, 'n');
                           f.privateBuild = "true";
                         }),
                         std::string(300, 'c') + " Commercial INT 27.0 4021.118 " +
                             std::string(300, 'n') + " PRIVATEBUILD"},
-        CompositionCase{"ExtremeNumbers",
-                        With([](VersionFields& f) {
+        CompositionCase{"ExtremeNumbers", With([](VersionFields& f) {
                           f.buildNum = "-2147483648";
                           f.projectBuildNum = "2147483647";
                         }),
                         "Brannoc Design Commercial INT 27.0 -2147483648.2147483647"},
-        CompositionCase{"EmptyFields",
-                        With([](VersionFields& f) {
+        CompositionCase{"EmptyFields", With([](VersionFields& f) {
                           f.codeName = "";
                           f.productType.reset();
                           f.languageCode = "";

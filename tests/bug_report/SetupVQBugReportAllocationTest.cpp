@@ -92,8 +92,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, SetupVQBugReportAllocationTest,
                                            SweepCase{"Persistent", true, false},
                                            SweepCase{"TransientHeapPath", false, true},
                                            SweepCase{"PersistentHeapPath", true, true}),
-                         [](const ::testing::TestParamInfo<SweepCase>& p) {
-                           return p.param.name;
-                         });
+                         [](const ::testing::TestParamInfo<SweepCase>& p) { return p.param.name; });
 
 }  // namespace

@@ -57,7 +57,8 @@ TEST_F(SetupVQBugReportTest, CreatesTheFolderAndItsParentsForTheOwnerOnly) {
     ASSERT_TRUE(fs::is_directory(folder)) << folder;
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
   }
-  EXPECT_EQ(ListTree(DataFolder()), (std::set<std::string>{"Brannoc", "Brannoc/BugReporting-27.0"}));
+  EXPECT_EQ(ListTree(DataFolder()),
+            (std::set<std::string>{"Brannoc", "Brannoc/BugReporting-27.0"}));
 }
 #endif
 
@@ -82,7 +83,8 @@ TEST_F(SetupVQBugReportTest, PrivateBuildSuffixStaysOutOfTheFolderName) {
   WriteVersionFile(fields);
   RunSetUp("");
   const VQTesting::BugReportSettings settings = VQTesting::GetBugReportSettings();
-  EXPECT_EQ(settings.packageVersion, std::string(kDefaultPackageVersion) + " Nightjar PRIVATEBUILD");
+  EXPECT_EQ(settings.packageVersion,
+            std::string(kDefaultPackageVersion) + " Nightjar PRIVATEBUILD");
   EXPECT_TRUE(NamesFolder(settings.reportFileLocation, ReportFolder("27.0")));
 }
 
@@ -110,8 +112,7 @@ TEST_F(SetupVQBugReportTest, HugeAndInvalidReportLocationsStillConfigureEverythi
   RunSetUp("bad \xC3\x28 \xFF end");
   EXPECT_EQ(VQTesting::BugReportCalls(), kAllThreeCalls);
 #if !defined(_WIN32)
-  EXPECT_EQ(VQTesting::GetBugReportSettings().reportLocation,
-            "bad \xEF\xBF\xBD( \xEF\xBF\xBD end");
+  EXPECT_EQ(VQTesting::GetBugReportSettings().reportLocation, "bad \xEF\xBF\xBD( \xEF\xBF\xBD end");
 #endif
 }
 
@@ -144,20 +145,19 @@ TEST_F(SetupVQBugReportTest, VersionGoesAsUtf8AndTheReportLocationInTheSystemEnc
 
 enum class Unusable {
   ForcedStatus,
-  ForcedNegativeStatus,    // only 0 means usable: a status below it too is a failure
-  ForcedLowestStatus,      // INT_MIN
+  ForcedNegativeStatus,  // only 0 means usable: a status below it too is a failure
+  ForcedLowestStatus,    // INT_MIN
   DataFolderIsAFile,
   DataFolderBelowAFile,
   DataFolderWithParentReference,
   NoDataFolderAtAll,
-  RelativeDataFolder,      // would be made below the working directory
-  DriveRelativeDataFolder, // "X:" and "X:name": the working directory of drive X
-  RelativeHome,            // HOME=relhome, the data folder's default then relative
-  DataFolderNotUtf8,       // bytes that UTF-8 text cannot spell: would land beside it
+  RelativeDataFolder,       // would be made below the working directory
+  DriveRelativeDataFolder,  // "X:" and "X:name": the working directory of drive X
+  RelativeHome,             // HOME=relhome, the data folder's default then relative
+  DataFolderNotUtf8,        // bytes that UTF-8 text cannot spell: would land beside it
 };
 
-class UnusableFolderTest : public BugReportTest,
-                           public ::testing::WithParamInterface<Unusable> {};
+class UnusableFolderTest : public BugReportTest, public ::testing::WithParamInterface<Unusable> {};
 
 TEST_P(UnusableFolderTest, SetsPackageVersionAndReportLocationOnly) {
   WriteVersionFile();
@@ -165,18 +165,12 @@ TEST_P(UnusableFolderTest, SetsPackageVersionAndReportLocationOnly) {
   std::optional<ScopedVariable> dataHome;
   std::optional<ScopedVariable> home;
   switch (GetParam()) {
-    case Unusable::ForcedStatus:
-      IOTesting::ForceFolderStatus(3);
-      break;
-    case Unusable::ForcedNegativeStatus:
-      IOTesting::ForceFolderStatus(-1);
-      break;
+    case Unusable::ForcedStatus: IOTesting::ForceFolderStatus(3); break;
+    case Unusable::ForcedNegativeStatus: IOTesting::ForceFolderStatus(-1); break;
     case Unusable::ForcedLowestStatus:
       IOTesting::ForceFolderStatus(std::numeric_limits<std::int32_t>::min());
       break;
-    case Unusable::DataFolderIsAFile:
-      SetDataFolder((scratch_ / "file").string().c_str());
-      break;
+    case Unusable::DataFolderIsAFile: SetDataFolder((scratch_ / "file").string().c_str()); break;
     case Unusable::DataFolderBelowAFile:
       SetDataFolder((scratch_ / "file" / "data").string().c_str());
       break;
@@ -192,9 +186,7 @@ TEST_P(UnusableFolderTest, SetsPackageVersionAndReportLocationOnly) {
       home.emplace("HOME", nullptr);
 #endif
       break;
-    case Unusable::RelativeDataFolder:
-      SetDataFolder("data");
-      break;
+    case Unusable::RelativeDataFolder: SetDataFolder("data"); break;
     case Unusable::DriveRelativeDataFolder:
 #if defined(_WIN32)
       // The scratch folder's drive, whose working directory is set below.
@@ -257,19 +249,15 @@ const char* NameOf(Unusable unusable) {
   return "Unknown";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UnusableFolderTest,
-                         ::testing::Values(Unusable::ForcedStatus,
-                                           Unusable::ForcedNegativeStatus,
-                                           Unusable::ForcedLowestStatus,
-                                           Unusable::DataFolderIsAFile,
-                                           Unusable::DataFolderBelowAFile,
-                                           Unusable::DataFolderWithParentReference,
-                                           Unusable::NoDataFolderAtAll,
-                                           Unusable::RelativeDataFolder,
-                                           Unusable::DriveRelativeDataFolder,
-                                           Unusable::RelativeHome,
-                                           Unusable::DataFolderNotUtf8),
-                         [](const ::testing::TestParamInfo<Unusable>& p) { return NameOf(p.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableFolderTest,
+    ::testing::Values(Unusable::ForcedStatus, Unusable::ForcedNegativeStatus,
+                      Unusable::ForcedLowestStatus, Unusable::DataFolderIsAFile,
+                      Unusable::DataFolderBelowAFile, Unusable::DataFolderWithParentReference,
+                      Unusable::NoDataFolderAtAll, Unusable::RelativeDataFolder,
+                      Unusable::DriveRelativeDataFolder, Unusable::RelativeHome,
+                      Unusable::DataFolderNotUtf8),
+    [](const ::testing::TestParamInfo<Unusable>& p) { return NameOf(p.param); });
 
 // ---- The path buffer ------------------------------------------------------------------
 
@@ -312,9 +300,7 @@ TEST_P(PathBufferTest, ReportsOnlyAWrittenPathAndReleasesTheHeapBlock) {
     case Handed::FolderPath:
       EXPECT_TRUE(NamesFolder(settings.reportFileLocation, ReportFolder("27.0")));
       break;
-    case Handed::EmptyText:
-      EXPECT_EQ(settings.reportFileLocation, std::string());
-      break;
+    case Handed::EmptyText: EXPECT_EQ(settings.reportFileLocation, std::string()); break;
     case Handed::Null:
       EXPECT_EQ(settings.reportFileLocation, std::nullopt);  // cleared
       break;
@@ -357,9 +343,10 @@ TEST_F(SetupVQBugReportTest, PathLongerThanTheInlineBufferReachesTheReporterFrom
   EXPECT_TRUE(NamesFolder(reported, data / "Brannoc" / "BugReporting-27.0")) << *reported;
 
   // The text came from a block of exactly its size, and that block went back.
-  const auto block = std::find_if(events.begin(), events.end(), [&](const VQTesting::MemoryEvent& e) {
-    return e.kind == VQTesting::MemoryEvent::Allocate && e.bytes == reported->size() + 1;
-  });
+  const auto block =
+      std::find_if(events.begin(), events.end(), [&](const VQTesting::MemoryEvent& e) {
+        return e.kind == VQTesting::MemoryEvent::Allocate && e.bytes == reported->size() + 1;
+      });
   ASSERT_NE(block, events.end());
   EXPECT_NE(std::find_if(block, events.end(),
                          [&](const VQTesting::MemoryEvent& e) {
@@ -375,7 +362,8 @@ struct BadFileCase {
   std::optional<std::string> content;  // nullopt: no file at all
 };
 
-class BadVersionFileTest : public BugReportTest, public ::testing::WithParamInterface<BadFileCase> {};
+class BadVersionFileTest : public BugReportTest,
+                           public ::testing::WithParamInterface<BadFileCase> {};
 
 TEST_P(BadVersionFileTest, GivesEmptyFieldsAndTheSetUpStillRuns) {
   if (GetParam().content) WriteVersionFile(*GetParam().content);
@@ -400,7 +388,8 @@ std::string EntityBomb() {
   fields.codeName = "&a9;";
   const std::string document = VersionDocument(fields);
   const std::size_t afterDeclaration = document.find('\n') + 1;
-  return document.substr(0, afterDeclaration) + doctype + "]>\n" + document.substr(afterDeclaration);
+  return document.substr(0, afterDeclaration) + doctype + "]>\n" +
+         document.substr(afterDeclaration);
 }
 
 std::string Oversized() {
@@ -424,13 +413,13 @@ std::string NotUtf8() {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadVersionFileTest,
     ::testing::Values(BadFileCase{"Missing", std::nullopt}, BadFileCase{"Empty", std::string()},
-                      BadFileCase{"Malformed", std::string("<ProductVersion><CodeName>x</ProductVersion>")},
+                      BadFileCase{"Malformed",
+                                  std::string("<ProductVersion><CodeName>x</ProductVersion>")},
                       BadFileCase{"OtherDocumentElement",
                                   std::string("<Version><CodeName>x</CodeName></Version>")},
                       BadFileCase{"OverOneMiB", Oversized()},
                       BadFileCase{"WithADoctype", WithDoctype()},
-                      BadFileCase{"EntityBomb", EntityBomb()},
-                      BadFileCase{"NotUtf8", NotUtf8()}),
+                      BadFileCase{"EntityBomb", EntityBomb()}, BadFileCase{"NotUtf8", NotUtf8()}),
     [](const ::testing::TestParamInfo<BadFileCase>& p) { return p.param.name; });
 
 // ---- Short versions that are no plain folder name ---------------------------------------
@@ -456,16 +445,18 @@ TEST_P(HostileShortVersionTest, NamesNoFolderAndSetsNoReportFileLocation) {
   EXPECT_EQ(VQTesting::GetBugReportSettings().reportFileLocation, std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HostileShortVersionTest,
-    ::testing::Values(HostileCase{"Slash", "/"}, HostileCase{"Backslash", "\\"},
-                      HostileCase{"ParentsBySlash", "../.."},
-                      HostileCase{"ParentsByBackslash", "..\\.."},
-                      HostileCase{"RootedEscape", "/../../../escape"},
-                      HostileCase{"ClimbingOut", "x/../../.."},
-                      HostileCase{"SlashAsReference", "27.0&#47;..&#47;.."},
-                      HostileCase{"BackslashAsReference", "&#x5C;.."}),
-    [](const ::testing::TestParamInfo<HostileCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, HostileShortVersionTest,
+                         ::testing::Values(HostileCase{"Slash", "/"},
+                                           HostileCase{"Backslash", "\\"},
+                                           HostileCase{"ParentsBySlash", "../.."},
+                                           HostileCase{"ParentsByBackslash", "..\\.."},
+                                           HostileCase{"RootedEscape", "/../../../escape"},
+                                           HostileCase{"ClimbingOut", "x/../../.."},
+                                           HostileCase{"SlashAsReference", "27.0&#47;..&#47;.."},
+                                           HostileCase{"BackslashAsReference", "&#x5C;.."}),
+                         [](const ::testing::TestParamInfo<HostileCase>& p) {
+                           return p.param.name;
+                         });
 
 // Windows drops the dots that end the last name of a path and keeps them inside one, so a
 // folder whose name ends in a dot cannot always be used there: it may go unnamed.
@@ -488,13 +479,15 @@ TEST_F(SetupVQBugReportTest, DotsInTheShortVersionStayInsideBrannoc) {
     WriteVersionFile(fields);
     const std::set<std::string> before = ListTree(scratch_);
     RunSetUp("loc");
-    const std::optional<std::string> reported = VQTesting::GetBugReportSettings().reportFileLocation;
+    const std::optional<std::string> reported =
+        VQTesting::GetBugReportSettings().reportFileLocation;
     if (reported || !MayGoUnnamed(shortVersion)) {
       EXPECT_TRUE(NamesFolder(reported, ReportFolder(shortVersion))) << shortVersion;
     }
     for (const std::string& entry : ListTree(scratch_)) {
       if (before.count(entry) != 0) continue;
-      EXPECT_TRUE(entry == "data" || entry == "data/Brannoc" || entry.rfind("data/Brannoc/", 0) == 0)
+      EXPECT_TRUE(entry == "data" || entry == "data/Brannoc" ||
+                  entry.rfind("data/Brannoc/", 0) == 0)
           << shortVersion << ": " << entry;
     }
   }

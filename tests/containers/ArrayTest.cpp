@@ -99,7 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         SizeChange{"DynamicToZeroGoesInline", 40, 40, 0, 1, {Minus(40 * kSlot)}},
         SizeChange{"DynamicToOneKeepsTwo", 40, 40, 1, 2, {Plus(2 * kSlot), Minus(40 * kSlot)}},
         SizeChange{"InlineToZeroStays", 1, 1, 0, 1, {}}),
-    [](const ::testing::TestParamInfo<SizeChange>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<SizeChange>& param) {
+      return std::string(param.param.name);
+    });
 
 TEST(ArrayFBTest, ReallocateToCurrentCapacityDoesNothing) {
   Buckets buckets;
@@ -168,12 +170,17 @@ TEST_P(ArrayReallocateBelowSizeTest, KeepsEveryElement) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArrayReallocateBelowSizeTest,
     ::testing::Values(
-        ReallocateBelowSize{"ShrinksOnlyToTheSize", true, 8, 6, 3, 6,
-                            {Plus(6 * kSlot), Minus(8 * kSlot)}},
-        ReallocateBelowSize{"ZeroWithElementsMeansTheSize", true, 5, 3, 0, 3,
-                            {Plus(3 * kSlot), Minus(5 * kSlot)}},
+        ReallocateBelowSize{
+            "ShrinksOnlyToTheSize", true, 8, 6, 3, 6, {Plus(6 * kSlot), Minus(8 * kSlot)}},
+        ReallocateBelowSize{
+            "ZeroWithElementsMeansTheSize", true, 5, 3, 0, 3, {Plus(3 * kSlot), Minus(5 * kSlot)}},
         ReallocateBelowSize{"FullBufferStays", true, 4, 4, 1, 4, {}},
-        ReallocateBelowSize{"PlainArrayKeepsABufferForItsElements", false, 4, 2, 0, 2,
+        ReallocateBelowSize{"PlainArrayKeepsABufferForItsElements",
+                            false,
+                            4,
+                            2,
+                            0,
+                            2,
                             {Plus(2 * kSlot), Minus(4 * kSlot)}}),
     [](const ::testing::TestParamInfo<ReallocateBelowSize>& param) {
       return std::string(param.param.name);

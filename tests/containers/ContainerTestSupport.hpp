@@ -150,7 +150,8 @@ template <class K>
         return ::testing::AssertionFailure() << "chain " << b << " links a foreign entry";
       }
       const std::uint32_t index = found->second;
-      if (visited[index]) return ::testing::AssertionFailure() << "entry " << index << " linked twice";
+      if (visited[index])
+        return ::testing::AssertionFailure() << "entry " << index << " linked twice";
       visited[index] = true;
       if (entry->key.GenerateHashValue() % bucketCount != b) {
         return ::testing::AssertionFailure() << "entry " << index << " in chain " << b;
@@ -163,7 +164,8 @@ template <class K>
       ++seen;
     }
   }
-  if (seen != keys) return ::testing::AssertionFailure() << seen << " of " << keys << " entries linked";
+  if (seen != keys)
+    return ::testing::AssertionFailure() << seen << " of " << keys << " entries linked";
   if (cost != set.GetTotalLookupCost()) {
     return ::testing::AssertionFailure()
            << "totalLookupCost " << set.GetTotalLookupCost() << ", chains add up to " << cost;

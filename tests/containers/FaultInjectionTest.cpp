@@ -105,11 +105,11 @@ struct ArrayStep {
 };
 
 const std::vector<ArrayStep> kArraySteps = {
-    {false, 1},  {false, 2},   {false, 3},   {false, 5},  {false, 8},  {false, 13},
-    {false, 40}, {false, 100}, {true, 150},  {false, 160}, {false, 60}, {false, 30},
-    {false, 26}, {false, 12},  {true, 12},   {false, 3},  {false, 1},  {false, 0},
-    {true, 7},   {false, 7},   {true, 7},    {false, 2},  {false, 0},  {true, 11},
-    {false, 11}, {true, 11},   {true, 3},    {false, 3},  {true, 3},   {false, 0}};
+    {false, 1},  {false, 2},   {false, 3},  {false, 5},   {false, 8},  {false, 13},
+    {false, 40}, {false, 100}, {true, 150}, {false, 160}, {false, 60}, {false, 30},
+    {false, 26}, {false, 12},  {true, 12},  {false, 3},   {false, 1},  {false, 0},
+    {true, 7},   {false, 7},   {true, 7},   {false, 2},   {false, 0},  {true, 11},
+    {false, 11}, {true, 11},   {true, 3},   {false, 3},   {true, 3},   {false, 0}};
 
 int cells[512];
 
@@ -128,9 +128,12 @@ void Restamp(VQ::ArrayFB<int*, 1>& array, std::vector<int*>& model, std::size_t 
   }
 }
 
-::testing::AssertionResult Matches(const VQ::ArrayFB<int*, 1>& array, const std::vector<int*>& model) {
-  if (array.GetSize() != model.size()) return ::testing::AssertionFailure() << "size " << array.GetSize();
-  if (array.GetCapacity() < array.GetSize()) return ::testing::AssertionFailure() << "capacity below size";
+::testing::AssertionResult Matches(const VQ::ArrayFB<int*, 1>& array,
+                                   const std::vector<int*>& model) {
+  if (array.GetSize() != model.size())
+    return ::testing::AssertionFailure() << "size " << array.GetSize();
+  if (array.GetCapacity() < array.GetSize())
+    return ::testing::AssertionFailure() << "capacity below size";
   if (array.IsInline() != (array.GetCapacity() == 1)) {
     return ::testing::AssertionFailure() << "inline at capacity " << array.GetCapacity();
   }
@@ -305,17 +308,21 @@ TEST(FaultInjectionTest, HashSetAddFailsCleanlyAtEveryAllocation) {
   const std::size_t live = VQTesting::LiveBlockCount();
 
   std::vector<AddOutcome> outcomes;
-  const AllocationPlan plan = PlanOf<Set>(kAdds, [&](Set& set, std::size_t i) {
-    const std::uint32_t before = set.GetBucketCount();
-    ASSERT_TRUE(set.Add(keys[i]));
-    outcomes.push_back({before, set.GetBucketCount()});
-  }, 0.0f, 0.0f);
+  const AllocationPlan plan = PlanOf<Set>(
+      kAdds,
+      [&](Set& set, std::size_t i) {
+        const std::uint32_t before = set.GetBucketCount();
+        ASSERT_TRUE(set.Add(keys[i]));
+        outcomes.push_back({before, set.GetBucketCount()});
+      },
+      0.0f, 0.0f);
   ASSERT_FALSE(HasFailure());
 
   ForEachFailingAllocation(plan, live, [&](const Position& failing) {
     // The growth rehash makes the last allocation of an Add that grows.
     const bool failsInGrowth = failing.step < kAdds && outcomes[failing.step].bucketsBefore != 0 &&
-                               outcomes[failing.step].bucketsAfter != outcomes[failing.step].bucketsBefore &&
+                               outcomes[failing.step].bucketsAfter !=
+                                   outcomes[failing.step].bucketsBefore &&
                                failing.offset + 1 == plan.InStep(failing.step);
     Set set(0.0f, 0.0f);
     std::vector<std::pair<std::uint32_t, const Entry*>> present;  // key number, entry

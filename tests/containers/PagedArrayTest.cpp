@@ -80,8 +80,7 @@ TEST(PagedArrayTest, BlocksGrowByOnePageAndTheTableByPowersOfTwo) {
   const std::uint32_t blockStart[] = {0, 8, 24, 48, 80};
   for (std::uint32_t b = 0; b < 5; ++b) {
     for (std::uint32_t page = 0; page <= b; ++page) {
-      EXPECT_EQ(&store[blockStart[b] + 8 * page],
-                static_cast<const Entry*>(blocks[b]) + 8 * page);
+      EXPECT_EQ(&store[blockStart[b] + 8 * page], static_cast<const Entry*>(blocks[b]) + 8 * page);
     }
   }
   for (std::uint32_t i = 0; i < 120; ++i) {
@@ -164,9 +163,19 @@ TEST(PagedArrayTest, DroppedStoreGivesEverythingBack) {
 }
 
 TEST(PagedArrayTest, CeilToPowerOf2) {
-  const std::uint32_t cases[][2] = {{0, 0},   {1, 1},   {2, 2},   {3, 4},       {4, 4},
-                                    {5, 8},   {10, 16}, {15, 16}, {16, 16},     {17, 32},
-                                    {1000, 1024}, {1u << 30, 1u << 30}, {(1u << 30) + 1, 1u << 31}};
+  const std::uint32_t cases[][2] = {{0, 0},
+                                    {1, 1},
+                                    {2, 2},
+                                    {3, 4},
+                                    {4, 4},
+                                    {5, 8},
+                                    {10, 16},
+                                    {15, 16},
+                                    {16, 16},
+                                    {17, 32},
+                                    {1000, 1024},
+                                    {1u << 30, 1u << 30},
+                                    {(1u << 30) + 1, 1u << 31}};
   for (const auto& c : cases) EXPECT_EQ(Store::CeilToPowerOf2(c[0]), c[1]) << c[0];
 }
 

@@ -38,7 +38,8 @@ inline std::string SystemNarrow(const std::string& utf8) {
   const int units = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(units), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, &wide[0], units);
-  const int bytes = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  const int bytes =
+      ::WideCharToMultiByte(CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
   std::string narrow(static_cast<std::size_t>(bytes), '\0');
   ::WideCharToMultiByte(CP_ACP, 0, wide.data(), units, &narrow[0], bytes, nullptr, nullptr);
   return narrow;
@@ -65,8 +66,8 @@ inline std::filesystem::path ScratchFolder() {
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  const std::filesystem::path folder =
-      std::filesystem::path(base != nullptr ? base : "test-tmp") / name;
+  const std::filesystem::path folder = std::filesystem::path(base != nullptr ? base : "test-tmp") /
+                                       name;
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   std::filesystem::create_directories(folder);
@@ -105,8 +106,8 @@ private:
 inline std::set<std::string> ListTree(const std::filesystem::path& root) {
   std::set<std::string> entries;
   std::error_code error;
-  for (std::filesystem::recursive_directory_iterator it(root, error), end;
-       !error && it != end; it.increment(error)) {
+  for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end;
+       it.increment(error)) {
     entries.insert(it->path().lexically_relative(root).generic_string());
   }
   return entries;

@@ -158,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ModuleUnloadTest,
     ::testing::Values(
         // The module's handler found in place: one exchange takes it out.
-        UnloadCase{"ModuleHandlerGivesWayToTheDefault",
-                   [](OverrideFn override) { override({}); }, nullptr, 1},
+        UnloadCase{"ModuleHandlerGivesWayToTheDefault", [](OverrideFn override) { override({}); },
+                   nullptr, 1},
         // What the module's handler replaced was dropped when it was installed.
         UnloadCase{"ModuleHandlerOverACallerCallbackGivesWayToTheDefault",
                    [](OverrideFn override) {
@@ -181,7 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [](OverrideFn) { odSetAssertFunc(&CallerCallback); }, &CallerCallback, 0},
         UnloadCase{"DefaultThroughTheModuleStays",
                    [](OverrideFn override) { override(OdAssertFuncPtr{nullptr}); }, nullptr, 0}),
-    [](const ::testing::TestParamInfo<UnloadCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<UnloadCase>& param) {
+      return std::string(param.param.name);
+    });
 
 // Each load builds the ignore list and each unload destroys it; a handler call in
 // between initialises the show flag, whose record is gone by then too. With assertion
@@ -200,7 +202,8 @@ void ExpectEveryBlockBack(const std::optional<std::string>& rules) {
         AssertTests::Raise(AssertTests::kListedExpression, AssertTests::kListedPath, 12);
     EXPECT_TRUE(output.Empty()) << "round " << round;
     if (rules) {
-      EXPECT_EQ(AssertTests::Raise("x", "C:\\ODA\\Repeat.cpp", 1).pieces.size(), 8u) << "round " << round;
+      EXPECT_EQ(AssertTests::Raise("x", "C:\\ODA\\Repeat.cpp", 1).pieces.size(), 8u)
+          << "round " << round;
       EXPECT_TRUE(AssertTests::Raise("x", "C:\\ODA\\Repeat.cpp", 1).Empty()) << "round " << round;
     }
     module.Unload();

@@ -31,12 +31,12 @@ std::string SystemText(const std::string& utf8) {
   if (wide.empty()) return std::string();
   const int units = static_cast<int>(wide.size());
   // No best-fit mapping: a character the code page lacks never turns into a look-alike.
-  const int bytes = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units,
-                                          nullptr, 0, nullptr, nullptr);
+  const int bytes = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr,
+                                          0, nullptr, nullptr);
   if (bytes <= 0) return std::string();
   std::string text(static_cast<std::size_t>(bytes), '\0');
-  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, &text[0], bytes,
-                        nullptr, nullptr);
+  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, &text[0], bytes, nullptr,
+                        nullptr);
   return text;
 }
 

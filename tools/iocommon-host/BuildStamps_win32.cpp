@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-#include "WideText_win32.hpp"
 #include "BuildStamps.hpp"
+#include "WideText_win32.hpp"
 
 namespace Driver {
 namespace {

@@ -110,8 +110,7 @@ std::uint64_t ElfSize(Checker& check, const std::vector<unsigned char>& ident) {
 
   if (phnum != 0) {
     if (phentsize < phMin) check.Malformed("program header size too small");
-    const std::vector<unsigned char> table =
-        check.Bytes(phoff, check.End(phoff, phnum, phentsize));
+    const std::vector<unsigned char> table = check.Bytes(phoff, check.End(phoff, phnum, phentsize));
     const Fields p(table, bigEndian);
     for (std::uint64_t i = 0; i < phnum; ++i) {
       const std::size_t at = static_cast<std::size_t>(i * phentsize);
@@ -123,8 +122,7 @@ std::uint64_t ElfSize(Checker& check, const std::vector<unsigned char>& ident) {
 
   if (shoff != 0 && shnum != 0) {
     if (shentsize < shMin) check.Malformed("section header size too small");
-    const std::vector<unsigned char> table =
-        check.Bytes(shoff, check.End(shoff, shnum, shentsize));
+    const std::vector<unsigned char> table = check.Bytes(shoff, check.End(shoff, shnum, shentsize));
     const Fields s(table, bigEndian);
     constexpr std::uint64_t kNoBits = 8;  // SHT_NOBITS: takes no room in the file
     for (std::uint64_t i = 0; i < shnum; ++i) {
@@ -172,7 +170,8 @@ std::uint64_t PeSize(Checker& check) {
   if (symbolTable != 0) {
     const std::uint64_t stringsAt = check.End(symbolTable, symbols, 18);
     const std::vector<unsigned char> count = check.Bytes(stringsAt, check.End(stringsAt, 1, 4));
-    check.Describe(check.End(stringsAt, 1, std::max<std::uint64_t>(4, Fields(count, false).At(0, 4))));
+    check.Describe(
+        check.End(stringsAt, 1, std::max<std::uint64_t>(4, Fields(count, false).At(0, 4))));
   }
   return check.Required();
 }

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "WideText_win32.hpp"
 #include "IOCommonExportNames.hpp"
 #include "ModuleLoader.hpp"
+#include "WideText_win32.hpp"
 
 namespace Driver {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #if !defined(_WIN32)
-#include <pthread.h>
-#include <signal.h>
-#include <time.h>
+#  include <pthread.h>
+#  include <signal.h>
+#  include <time.h>
 #endif
 
 namespace Driver {

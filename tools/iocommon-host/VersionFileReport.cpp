@@ -40,7 +40,8 @@ std::optional<std::string> PathText(const IO::Location& location) {
 // A file that could not be used gives the version object's empty values.
 bool HasVersionValues(const SU::ProductVersionInfo& version) {
   return !VQ::IsEmpty(version.GetCodeName()) || !VQ::IsEmpty(version.GetVQProductType()) ||
-         !VQ::IsEmpty(version.GetVQLanguageCode()) || !VQ::IsEmpty(version.GetShortVersionString()) ||
+         !VQ::IsEmpty(version.GetVQLanguageCode()) ||
+         !VQ::IsEmpty(version.GetShortVersionString()) ||
          !VQ::IsEmpty(version.GetInternalProjectName()) || version.GetBuildNum() != 0 ||
          version.GetProjectBuildNum() != 0 || version.IsPrivateBuild();
 }
@@ -63,8 +64,9 @@ VersionFileReport VersionFileWatch::Finish() const {
 
 std::string DescribeVersionFile(const VersionFileReport& report) {
   if (!report.path) return "version file: unknown (special location 3 is unusable)";
-  const char* outcome = !report.found ? "not found" : report.read ? "found and read"
-                                                                   : "found, but not read";
+  const char* outcome = !report.found ? "not found"
+                        : report.read ? "found and read"
+                                      : "found, but not read";
   return "version file: " + *report.path + " (" + outcome + ")";
 }
 

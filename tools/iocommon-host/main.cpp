@@ -31,7 +31,7 @@
 #include "host/VQRoot.hpp"
 
 #ifndef IOCOMMON_HOST_VERSION
-#define IOCOMMON_HOST_VERSION "0"
+#  define IOCOMMON_HOST_VERSION "0"
 #endif
 
 namespace {
@@ -44,10 +44,12 @@ constexpr char kProgram[] = "iocommon-host";
 const char kUsage[] =
     "usage: iocommon-host [OPTIONS] COMMAND [--json] [ARGS]\n"
     "  assert EXPRESSION PATH LINE   install the module's handler and raise one assertion\n"
-    "  replay [FILE|-]               raise one assertion per line \"EXPRESSION<TAB>PATH<TAB>LINE\";\n"
+    "  replay [FILE|-]               raise one assertion per line "
+    "\"EXPRESSION<TAB>PATH<TAB>LINE\";\n"
     "                                at the end print \"N raised, N ignored, N reported\"\n"
     "  bugreport [LOCATION]          run the bug-report set-up and print the reporter's settings\n"
-    "  rules [TEXT]                  print the assertion rules TEXT (or IOCOMMON_ODA_ASSERTS) gives\n"
+    "  rules [TEXT]                  print the assertion rules TEXT (or IOCOMMON_ODA_ASSERTS) "
+    "gives\n"
     "  stamps [MODULE]               print the module file's build stamps\n"
     "options:\n"
     "  -m, --module=PATH   the module to load (default: the one beside the driver)\n"
@@ -153,8 +155,7 @@ std::string LinePlace(const std::string& name, unsigned long number) {
 
 // Reads one line without its line end (LF, CR LF, or a CR at the end of the input) into
 // *text; false at the end of the input.
-bool ReadLine(std::istream& in, std::string* text, const std::string& name,
-              unsigned long number) {
+bool ReadLine(std::istream& in, std::string* text, const std::string& name, unsigned long number) {
   text->clear();
   std::streambuf* const buffer = in.rdbuf();
   constexpr int kEnd = std::char_traits<char>::eof();
@@ -237,17 +238,16 @@ CommandResult RunReplay(const Invocation& invocation) {
     error = failure.what();
   }
   const std::int64_t ignored = counts.raised - counts.reported;
-  CommandResult result(
-      invocation.json
-          ? Driver::JsonObject()
-                    .Add("raised", counts.raised)
-                    .Add("ignored", ignored)
-                    .Add("reported", counts.reported)
-                    .Add("error", error)
-                    .Text() +
-                "\n"
-          : std::to_string(counts.raised) + " raised, " + std::to_string(ignored) + " ignored, " +
-                std::to_string(counts.reported) + " reported\n");
+  CommandResult result(invocation.json
+                           ? Driver::JsonObject()
+                                     .Add("raised", counts.raised)
+                                     .Add("ignored", ignored)
+                                     .Add("reported", counts.reported)
+                                     .Add("error", error)
+                                     .Text() +
+                                 "\n"
+                           : std::to_string(counts.raised) + " raised, " + std::to_string(ignored) +
+                                 " ignored, " + std::to_string(counts.reported) + " reported\n");
   if (error) result.failures.push_back(*error);
   return result;
 }
@@ -266,7 +266,9 @@ CommandResult RunBugReport(const Invocation& invocation) {
   const Driver::ReporterSettings settings = Driver::ReadReporterSettings();
   if (invocation.json) {
     Driver::JsonObject file;
-    file.Add("path", versionFile.path).Add("found", versionFile.found).Add("read", versionFile.read);
+    file.Add("path", versionFile.path)
+        .Add("found", versionFile.found)
+        .Add("read", versionFile.read);
     return Driver::JsonObject()
                .Add("package_version", settings.packageVersion)
                .Add("report_location", settings.reportLocation)
@@ -339,7 +341,8 @@ CommandResult RunStamps(const Invocation& invocation) {
     return Driver::JsonObject()
                .Add("module", path)
                .Add("build_number", std::int64_t{stamps.buildNumber})
-               .Add("strings", std::vector<std::string>(stamps.strings.begin(), stamps.strings.end()))
+               .Add("strings",
+                    std::vector<std::string>(stamps.strings.begin(), stamps.strings.end()))
                .Text() +
            "\n";
   }
@@ -395,8 +398,7 @@ enum OptionId { kHelp = 'h', kVersion = 'V', kModule = 'm', kJson = 256 };
 // taken for an option; "--" ends the options. Returns the index of the first operand.
 template <class OnOption>
 std::size_t ParseOptions(std::vector<std::string>& args, const char* shortOptions,
-                         const option* longOptions, const std::string& command,
-                         OnOption onOption) {
+                         const option* longOptions, const std::string& command, OnOption onOption) {
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(&arg[0]);
   argv.push_back(nullptr);
@@ -428,10 +430,11 @@ CommandResult Run(int argc, char** argv) {
   Invocation invocation;
   bool help = false;
   bool version = false;
-  static const option kDriverOptions[] = {
-      {"module", required_argument, nullptr, kModule}, {"json", no_argument, nullptr, kJson},
-      {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
-      {nullptr, 0, nullptr, 0}};
+  static const option kDriverOptions[] = {{"module", required_argument, nullptr, kModule},
+                                          {"json", no_argument, nullptr, kJson},
+                                          {"help", no_argument, nullptr, kHelp},
+                                          {"version", no_argument, nullptr, kVersion},
+                                          {nullptr, 0, nullptr, 0}};
   std::size_t at = ParseOptions(args, "+:hVm:", kDriverOptions, std::string(),
                                 [&](int id, const std::string& value) {
                                   if (id == kHelp) help = true;
@@ -457,11 +460,10 @@ CommandResult Run(int argc, char** argv) {
                                            {"help", no_argument, nullptr, kHelp},
                                            {nullptr, 0, nullptr, 0}};
   bool commandHelp = false;
-  at = ParseOptions(rest, "+:h", kCommandOptions, command->name,
-                    [&](int id, const std::string&) {
-                      if (id == kHelp) commandHelp = true;
-                      if (id == kJson) invocation.json = true;
-                    });
+  at = ParseOptions(rest, "+:h", kCommandOptions, command->name, [&](int id, const std::string&) {
+    if (id == kHelp) commandHelp = true;
+    if (id == kJson) invocation.json = true;
+  });
   if (commandHelp) return std::string(command->help);
   invocation.operands.assign(rest.begin() + static_cast<std::ptrdiff_t>(at), rest.end());
   return command->run(invocation);
@@ -484,8 +486,8 @@ int main(int argc, char** argv) {
     if (writeError) Driver::WriteStandardError(std::string(kProgram) + ": " + *writeError + "\n");
     return writeError || !result.failures.empty() ? kFailure : 0;
   } catch (const UsageError& error) {
-    const std::string help =
-        std::string(kProgram) + (error.command.empty() ? "" : " " + error.command) + " --help";
+    const std::string help = std::string(kProgram) +
+                             (error.command.empty() ? "" : " " + error.command) + " --help";
     Driver::WriteStandardError(std::string(kProgram) + ": " + error.what() + " (see " + help +
                                ")\n");
     return kUsageError;

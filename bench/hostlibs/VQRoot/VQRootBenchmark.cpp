@@ -58,7 +58,8 @@ void ToCStrUtf8(benchmark::State& state) {
 BENCHMARK(ToCStrUtf8);
 
 void HashValue(benchmark::State& state) {
-  const VQ::UniString key("/builds/oda/Kernel/Source/Database/OdDbObject.cpp1234", VQ_CHARCODE_SYSTEM);
+  const VQ::UniString key("/builds/oda/Kernel/Source/Database/OdDbObject.cpp1234",
+                          VQ_CHARCODE_SYSTEM);
   for (auto _ : state) benchmark::DoNotOptimize(key.GenerateHashValue());
 }
 BENCHMARK(HashValue);

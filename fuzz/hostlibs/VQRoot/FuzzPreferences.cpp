@@ -48,8 +48,10 @@ struct Span {
 };
 
 Span TrimSpan(const std::string& text, Span span) {
-  while (span.begin < span.end && (text[span.begin] == ' ' || text[span.begin] == '\t')) ++span.begin;
-  while (span.end > span.begin && (text[span.end - 1] == ' ' || text[span.end - 1] == '\t')) --span.end;
+  while (span.begin < span.end && (text[span.begin] == ' ' || text[span.begin] == '\t'))
+    ++span.begin;
+  while (span.end > span.begin && (text[span.end - 1] == ' ' || text[span.end - 1] == '\t'))
+    --span.end;
   return span;
 }
 
@@ -57,7 +59,8 @@ std::string LowerOf(const std::string& text, Span span) {
   return Lower(std::string_view(text).substr(span.begin, span.end - span.begin));
 }
 
-std::optional<Span> ModelFind(const std::string& text, std::string_view section, std::string_view key) {
+std::optional<Span> ModelFind(const std::string& text, std::string_view section,
+                              std::string_view key) {
   std::vector<Span> lines;
   std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (start < text.size()) {
@@ -140,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckAgainstModel(text, section, key);
   CheckBool(parts[2]);
   if (value.has_value()) {
-    FUZZ_CHECK(value->data() >= text.data() && value->data() + value->size() <= text.data() + text.size());
+    FUZZ_CHECK(value->data() >= text.data() &&
+               value->data() + value->size() <= text.data() + text.size());
     FUZZ_CHECK(value->find('\n') == std::string_view::npos);
     FUZZ_CHECK(Trim(*value) == *value);
     for (std::size_t at = 1; at < value->size(); ++at) {
@@ -150,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     CheckBool(*value);
     // The first match wins: more lines after it change nothing.
-    const std::string longer = text + "\n[" + std::string(section) + "]\n" + std::string(key) + "=other\n";
+    const std::string longer = text + "\n[" + std::string(section) + "]\n" + std::string(key) +
+                               "=other\n";
     const std::optional<std::string_view> again = FindIniValue(longer, section, key);
     FUZZ_CHECK(again.has_value() && *again == *value);
     FUZZ_CHECK(again->data() - longer.data() == value->data() - text.data());
@@ -161,9 +166,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // it there is no comment or another name); behind another header, or a malformed one
   // below its own, it is not.
   // Names are compared as given, against trimmed names in the text.
-  const bool usableName = section.find_first_of("\r\n") == std::string_view::npos && Trim(section) == section;
+  const bool usableName = section.find_first_of("\r\n") == std::string_view::npos &&
+                          Trim(section) == section;
   const bool usableKey = key.find_first_of("\r\n=") == std::string_view::npos && !key.empty() &&
-                         Trim(key) == key && key.front() != ';' && key.front() != '#' && key.front() != '[';
+                         Trim(key) == key && key.front() != ';' && key.front() != '#' &&
+                         key.front() != '[';
   if (usableName && usableKey) {
     const bool nameable = section.find(']') == std::string_view::npos;
     const std::string header = "[" + std::string(section) + "]";
@@ -178,9 +185,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(!found.has_value() || *found == "on");
       CheckAgainstModel(document, section, key);
     }
-    for (const std::string& document : {"[" + std::string(section) + "x]\n" + line,
-                                        header + "\n" + header + " junk\n" + line,
-                                        header + "\n[" + std::string(section) + "\n" + line}) {
+    for (const std::string& document :
+         {"[" + std::string(section) + "x]\n" + line, header + "\n" + header + " junk\n" + line,
+          header + "\n[" + std::string(section) + "\n" + line}) {
       FUZZ_CHECK(!FindIniValue(document, section, key).has_value());
       CheckAgainstModel(document, section, key);
     }

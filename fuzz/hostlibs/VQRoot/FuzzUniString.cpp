@@ -44,7 +44,8 @@ void CheckSame(const UniString& a, const UniString& b) {
 void CheckNarrowForms(const UniString& s, std::uint32_t start, std::uint32_t range) {
   const std::string whole = Narrow(s);
   FUZZ_CHECK(utf8::is_valid(whole.begin(), whole.end()));
-  const UniString::CStr part = s.ToCStr(start, range, VQ_CHARCODE_SYSTEM, UniString::ReplaceInvalid);
+  const UniString::CStr part =
+      s.ToCStr(start, range, VQ_CHARCODE_SYSTEM, UniString::ReplaceInvalid);
   const UniString piece(s, start, range);
   FUZZ_CHECK(std::strcmp(part.text, Narrow(piece).c_str()) == 0);
   // The copy is clamped to the string.
@@ -55,7 +56,8 @@ void CheckNarrowForms(const UniString& s, std::uint32_t start, std::uint32_t ran
 }
 
 // The format's "%T"-free runs and the fields, joined by hand.
-std::u16string ExpectedPrintf(const std::string& format, const std::vector<const UniString*>& fields) {
+std::u16string ExpectedPrintf(const std::string& format,
+                              const std::vector<const UniString*>& fields) {
   std::u16string expected;
   std::size_t run = 0;
   std::size_t field = 0;
@@ -105,17 +107,20 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   CheckSame(s, UniString(text.c_str(), VQ_CHARCODE_SYSTEM));
 
   FuzzedDataProvider provider(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size());
-  const std::uint32_t start = provider.ConsumeIntegralInRange<std::uint32_t>(0, VQ::GetLength(s) + 2);
-  const std::uint32_t range = provider.ConsumeBool()
-                                  ? VQ::kWholeRange
-                                  : provider.ConsumeIntegralInRange<std::uint32_t>(0, VQ::GetLength(s) + 2);
+  const std::uint32_t start =
+      provider.ConsumeIntegralInRange<std::uint32_t>(0, VQ::GetLength(s) + 2);
+  const std::uint32_t range =
+      provider.ConsumeBool()
+          ? VQ::kWholeRange
+          : provider.ConsumeIntegralInRange<std::uint32_t>(0, VQ::GetLength(s) + 2);
   CheckNarrowForms(s, start, range);
 
   // Raw UTF-16, unpaired surrogates included.
   const std::string unitBytes = provider.ConsumeRandomLengthString(256);
   std::vector<unsigned short> units(unitBytes.size() / 2);
   if (!units.empty()) std::memcpy(units.data(), unitBytes.data(), units.size() * 2);
-  const UniString raw = VQ::UniStringFromUnits(units.data(), static_cast<std::uint32_t>(units.size()));
+  const UniString raw =
+      VQ::UniStringFromUnits(units.data(), static_cast<std::uint32_t>(units.size()));
   FUZZ_CHECK(VQ::GetLength(raw) == units.size());
   CheckNarrowForms(raw, start, range);
   {

@@ -72,7 +72,8 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   FUZZ_CHECK(size == 0 || std::fwrite(data, 1, size, file) == size);
   FUZZ_CHECK(std::fclose(file) == 0);
 
-  const IO::Location location = Interoperability::Revit2023::IOCommon::GetProductVersionFileLocation();
+  const IO::Location location =
+      Interoperability::Revit2023::IOCommon::GetProductVersionFileLocation();
   const SU::ProductVersionInfo version(location);
   const std::string codeName = Narrow(version.GetCodeName());
   const std::string productType = Narrow(version.GetVQProductType());
@@ -96,7 +97,8 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   std::string expected = codeName + " " + productType + " " + languageCode + " " + shortVersion +
                          " " + std::to_string(buildNum) + "." + std::to_string(projectBuildNum);
   if (privateBuild) expected += " " + internalName + " PRIVATEBUILD";
-  const std::string package = Narrow(Interoperability::Revit2023::IOCommon::GetPackageVersionString());
+  const std::string package =
+      Narrow(Interoperability::Revit2023::IOCommon::GetPackageVersionString());
   FUZZ_CHECK(package == expected);
 }
 
@@ -104,7 +106,8 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fuzz_productversion.XXXXXX";
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                        "/fuzz_productversion.XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) FuzzSupport::Fail("cannot make a scratch folder");
   gFolder = pattern;
   gFile = gFolder + "/ProductVersion.xml";

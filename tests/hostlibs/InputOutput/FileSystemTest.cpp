@@ -17,9 +17,9 @@
 
 #include "InputOutputTesting.hpp"
 #include "VQRootTesting.hpp"
+#include "host/InputOutput.hpp"
 #include "hostlibs/AllocationSweep.hpp"
 #include "hostlibs/HostTestSupport.hpp"
-#include "host/InputOutput.hpp"
 
 namespace {
 
@@ -33,7 +33,8 @@ std::string Special(int id, int* result = nullptr) {
   const int code =
       IO::fileSystem.GetSpecialLocation(static_cast<IO::FileSystem::SpecLocId>(id), &location);
   if (result != nullptr) *result = code;
-  return code == 0 ? Utf8(IO::GetPathText(location)) : "(failed:" + Utf8(IO::GetPathText(location)) + ")";
+  return code == 0 ? Utf8(IO::GetPathText(location))
+                   : "(failed:" + Utf8(IO::GetPathText(location)) + ")";
 }
 
 namespace fs = std::filesystem;
@@ -59,39 +60,84 @@ TEST(FileSystemTest, SystemPathsFollowTheSystemsRulesAndCallerPathsBothSeparator
   const std::optional<std::string> unset;
   const std::vector<Case> cases = {
 #if defined(_WIN32)
-      {"SystemBothSeparators", 17,
-       {{"IO_SPECIAL_LOCATION_17", std::string("C:/opt/product\\bin//data")}}, nullptr,
-       "C:/opt/product/bin/data", "data", nullptr},
-      {"SystemServerRoot", 17, {{"IO_SPECIAL_LOCATION_17", std::string("\\\\srv\\share\\data")}},
-       nullptr, "//srv/share/data", "data", nullptr},
+    {"SystemBothSeparators",
+     17,
+     {{"IO_SPECIAL_LOCATION_17", std::string("C:/opt/product\\bin//data")}},
+     nullptr,
+     "C:/opt/product/bin/data",
+     "data",
+     nullptr},
+    {"SystemServerRoot",
+     17,
+     {{"IO_SPECIAL_LOCATION_17", std::string("\\\\srv\\share\\data")}},
+     nullptr,
+     "//srv/share/data",
+     "data",
+     nullptr},
 #else
-      {"BackslashInOverride", 17, {{"IO_SPECIAL_LOCATION_17", base + "/we\\ird"}}, nullptr,
-       base + "/we\\ird", "we\\ird", "we\\ird"},
-      {"BackslashInXdgDataHome", 17,
-       {{"IO_SPECIAL_LOCATION_17", unset}, {"XDG_DATA_HOME", base + "/x\\y"}}, nullptr,
-       base + "/x\\y", "x\\y", "x\\y"},
-      {"BackslashInExecutable", 3, {{"IO_SPECIAL_LOCATION_3", std::string("/opt/x\\y/bin\\host")}},
-       nullptr, "/opt/x\\y/bin\\host", "bin\\host", nullptr},
-      {"DoubleSlashIsTheRoot", 17, {{"IO_SPECIAL_LOCATION_17", std::string("//home/u")}}, nullptr,
-       "/home/u", "u", nullptr},
-      {"RunsOfSlashes", 17, {{"IO_SPECIAL_LOCATION_17", std::string("///srv//data/")}}, nullptr,
-       "/srv/data", "data", nullptr},
-      {"HomeIsTheRoot", 17,
-       {{"IO_SPECIAL_LOCATION_17", unset}, {"XDG_DATA_HOME", unset}, {"HOME", std::string("/")}},
-       nullptr, "/.local/share", "share", nullptr},
-      {"HomeBehindDoubleSlash", 17,
-       {{"IO_SPECIAL_LOCATION_17", unset},
-        {"XDG_DATA_HOME", unset},
-        {"HOME", std::string("//home/u")}},
-       nullptr, "/home/u/.local/share", "share", nullptr},
-      {"BackslashesAreNoRoot", 17, {{"IO_SPECIAL_LOCATION_17", std::string("\\\\srv\\share")}},
-       nullptr, unset, "", nullptr},
+    {"BackslashInOverride",
+     17,
+     {{"IO_SPECIAL_LOCATION_17", base + "/we\\ird"}},
+     nullptr,
+     base + "/we\\ird",
+     "we\\ird",
+     "we\\ird"},
+    {"BackslashInXdgDataHome",
+     17,
+     {{"IO_SPECIAL_LOCATION_17", unset}, {"XDG_DATA_HOME", base + "/x\\y"}},
+     nullptr,
+     base + "/x\\y",
+     "x\\y",
+     "x\\y"},
+    {"BackslashInExecutable",
+     3,
+     {{"IO_SPECIAL_LOCATION_3", std::string("/opt/x\\y/bin\\host")}},
+     nullptr,
+     "/opt/x\\y/bin\\host",
+     "bin\\host",
+     nullptr},
+    {"DoubleSlashIsTheRoot",
+     17,
+     {{"IO_SPECIAL_LOCATION_17", std::string("//home/u")}},
+     nullptr,
+     "/home/u",
+     "u",
+     nullptr},
+    {"RunsOfSlashes",
+     17,
+     {{"IO_SPECIAL_LOCATION_17", std::string("///srv//data/")}},
+     nullptr,
+     "/srv/data",
+     "data",
+     nullptr},
+    {"HomeIsTheRoot",
+     17,
+     {{"IO_SPECIAL_LOCATION_17", unset}, {"XDG_DATA_HOME", unset}, {"HOME", std::string("/")}},
+     nullptr,
+     "/.local/share",
+     "share",
+     nullptr},
+    {"HomeBehindDoubleSlash",
+     17,
+     {{"IO_SPECIAL_LOCATION_17", unset},
+      {"XDG_DATA_HOME", unset},
+      {"HOME", std::string("//home/u")}},
+     nullptr,
+     "/home/u/.local/share",
+     "share",
+     nullptr},
+    {"BackslashesAreNoRoot",
+     17,
+     {{"IO_SPECIAL_LOCATION_17", std::string("\\\\srv\\share")}},
+     nullptr,
+     unset,
+     "",
+     nullptr},
 #endif
-      {"CallerDrivePath", 0, {}, "C:\\ODA\\src\\X.cpp", "C:/ODA/src/X.cpp", "X.cpp", nullptr},
-      {"CallerMixedSeparators", 0, {}, "/a\\b//X.cpp", "/a/b/X.cpp", "X.cpp", nullptr},
-      {"CallerServerRoot", 0, {}, "\\\\srv\\share\\X.cpp", "//srv/share/X.cpp", "X.cpp", nullptr},
-      {"CallerDoubleSlashServer", 0, {}, "//srv/share/X.cpp", "//srv/share/X.cpp", "X.cpp",
-       nullptr},
+    {"CallerDrivePath", 0, {}, "C:\\ODA\\src\\X.cpp", "C:/ODA/src/X.cpp", "X.cpp", nullptr},
+    {"CallerMixedSeparators", 0, {}, "/a\\b//X.cpp", "/a/b/X.cpp", "X.cpp", nullptr},
+    {"CallerServerRoot", 0, {}, "\\\\srv\\share\\X.cpp", "//srv/share/X.cpp", "X.cpp", nullptr},
+    {"CallerDoubleSlashServer", 0, {}, "//srv/share/X.cpp", "//srv/share/X.cpp", "X.cpp", nullptr},
   };
   const std::size_t live = VQTesting::LiveBlockCount();
   for (const Case& c : cases) {
@@ -126,7 +172,6 @@ TEST(FileSystemTest, SystemPathsFollowTheSystemsRulesAndCallerPathsBothSeparator
   }
   EXPECT_EQ(VQTesting::LiveBlockCount(), live);
 }
-
 
 // What a caller gets from a special location that names no single place: a failure, an
 // unusable location, no path, and a folder on it that is never usable and never made.
@@ -185,15 +230,23 @@ TEST(FileSystemTest, SourcesThatNameNoSinglePlaceMakeTheLocationUnusable) {
       {"DotRelative", 17, {{"IO_SPECIAL_LOCATION_17", std::string("./data")}}},
       {"DriveLetterOnPosix", 17, {{"IO_SPECIAL_LOCATION_17", std::string("C:/data")}}},
       {"ExecutableRelative", 3, {{"IO_SPECIAL_LOCATION_3", std::string("bin/host.exe")}}},
-      {"RelativeHome", 17,
-       {{"IO_SPECIAL_LOCATION_17", unset}, {"XDG_DATA_HOME", unset}, {"HOME", std::string("relhome")}}},
-      {"RelativeHomeBehindRelativeXdg", 17,
-       {{"IO_SPECIAL_LOCATION_17", unset}, {"XDG_DATA_HOME", std::string("rel")},
+      {"RelativeHome",
+       17,
+       {{"IO_SPECIAL_LOCATION_17", unset},
+        {"XDG_DATA_HOME", unset},
+        {"HOME", std::string("relhome")}}},
+      {"RelativeHomeBehindRelativeXdg",
+       17,
+       {{"IO_SPECIAL_LOCATION_17", unset},
+        {"XDG_DATA_HOME", std::string("rel")},
         {"HOME", std::string("relhome")}}},
       {"NotUtf8Override", 17, {{"IO_SPECIAL_LOCATION_17", latin1 + "/data"}}},
-      {"NotUtf8XdgDataHome", 17,
+      {"NotUtf8XdgDataHome",
+       17,
        {{"IO_SPECIAL_LOCATION_17", unset}, {"XDG_DATA_HOME", latin1}, {"HOME", base}}},
-      {"NotUtf8Home", 17, {{"IO_SPECIAL_LOCATION_17", unset}, {"XDG_DATA_HOME", unset}, {"HOME", latin1}}},
+      {"NotUtf8Home",
+       17,
+       {{"IO_SPECIAL_LOCATION_17", unset}, {"XDG_DATA_HOME", unset}, {"HOME", latin1}}},
       {"NotUtf8Executable", 3, {{"IO_SPECIAL_LOCATION_3", latin1 + "/host.exe"}}},
       {"OverlongUtf8", 17, {{"IO_SPECIAL_LOCATION_17", base + "/\xC0\xAF"}}},
   };
@@ -340,8 +393,7 @@ TEST(FileSystemAllocationTest, FailedLookUpsLeaveTheOutputAsItWas) {
     const std::size_t failures = HostTests::SweepAllocationFailures(persistent, [&] {
       IO::Location location(previous);
       try {
-        ASSERT_EQ(IO::fileSystem.GetSpecialLocation(IO::FileSystem::UserDataFolder, &location),
-                  0);
+        ASSERT_EQ(IO::fileSystem.GetSpecialLocation(IO::FileSystem::UserDataFolder, &location), 0);
       } catch (const VQ::OutOfMemoryException&) {
         EXPECT_EQ(Utf8(IO::GetPathText(location)), Utf8(IO::GetPathText(previous)));
         throw;

@@ -5,17 +5,17 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
-#  include <sys/stat.h>
 #  include <grp.h>
+#  include <sys/stat.h>
 #  include <sys/wait.h>
 #  include <unistd.h>
 #endif
 
 #include "InputOutputTesting.hpp"
 #include "VQRootTesting.hpp"
+#include "host/InputOutput.hpp"
 #include "hostlibs/AllocationSweep.hpp"
 #include "hostlibs/HostTestSupport.hpp"
-#include "host/InputOutput.hpp"
 
 namespace {
 
@@ -88,8 +88,7 @@ TEST(FolderTest, ParentReferencesAreRefusedBeforeAnythingIsCreated) {
 
 TEST(FolderTest, AnEmptyLocationIsNotUsable) {
   EXPECT_EQ(IO::Folder(IO::Location(), IO::Folder::Create).status, IO::kFolderUnusableLocation);
-  EXPECT_EQ(IO::Folder(IO::Location("./"), IO::Folder::Create).status,
-            IO::kFolderUnusableLocation);
+  EXPECT_EQ(IO::Folder(IO::Location("./"), IO::Folder::Create).status, IO::kFolderUnusableLocation);
 }
 
 #if !defined(_WIN32)

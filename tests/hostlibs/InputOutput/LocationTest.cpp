@@ -7,9 +7,9 @@
 
 #include "InputOutputTesting.hpp"
 #include "VQRootTesting.hpp"
+#include "host/InputOutput.hpp"
 #include "hostlibs/AllocationSweep.hpp"
 #include "hostlibs/HostTestSupport.hpp"
-#include "host/InputOutput.hpp"
 
 namespace {
 
@@ -42,7 +42,7 @@ std::string PathOf(const IO::Location& location) {
 
 struct LastNameCase {
   std::string path;
-  bool found;            // false: there is none, and the name is left untouched
+  bool found;  // false: there is none, and the name is left untouched
   std::string lastName;
   std::uint32_t components;
 };
@@ -117,18 +117,10 @@ TEST(LocationTest, PathTextIsNormalisedAndKeepsParentReferences) {
     const char* path;
     const char* written;
   } cases[] = {
-      {"a\\b//c", "a/b/c"},
-      {"./a/./b/.", "a/b"},
-      {"a/../b", "a/../b"},
-      {"/", "/"},
-      {"///a", "/a"},
-      {"C:\\x\\", "C:/x"},
-      {"C:x", "C:x"},
-      {"c:", "c:"},
-      {"\\\\srv\\share\\x", "//srv/share/x"},
-      {"//srv", "//srv/"},
-      {"1:/x", "1:/x"},
-      {"/a/C:/b", "/a/C:/b"},
+      {"a\\b//c", "a/b/c"}, {"./a/./b/.", "a/b"}, {"a/../b", "a/../b"},
+      {"/", "/"},           {"///a", "/a"},       {"C:\\x\\", "C:/x"},
+      {"C:x", "C:x"},       {"c:", "c:"},         {"\\\\srv\\share\\x", "//srv/share/x"},
+      {"//srv", "//srv/"},  {"1:/x", "1:/x"},     {"/a/C:/b", "/a/C:/b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -177,9 +169,9 @@ TEST(LocationTest, NameValidity) {
   for (const char* text : invalid) EXPECT_FALSE(IO::IsValidName(IO::Name(text))) << text;
 #if defined(_WIN32)
   // Texts that would name a drive, a stream, a device or another file than they say.
-  const char* windowsInvalid[] = {"C:", "27.0:x", "a*", "a?", "a|b", "a<b", "a>b", "a\"b",
-                                  "a\tb", "...", "a.", "a ", "CON", "nul", "Aux.txt", "com1",
-                                  "LPT9.log"};
+  const char* windowsInvalid[] = {"C:",  "27.0:x", "a*",      "a?",   "a|b",     "a<b",
+                                  "a>b", "a\"b",   "a\tb",    "...",  "a.",      "a ",
+                                  "CON", "nul",    "Aux.txt", "com1", "LPT9.log"};
   for (const char* text : windowsInvalid) EXPECT_FALSE(IO::IsValidName(IO::Name(text))) << text;
 #else
   const char* posixValid[] = {"C:", "27.0:x", "a*", "a|b", "...", "a.", "a ", "CON"};
@@ -423,25 +415,24 @@ TEST(LocationAllocationTest, AFailedLastLocalNameLeavesTheNameAsItWas) {
   const IO::Location location(("C:\\ODA\\" + component).c_str());
   for (const bool persistent : {false, true}) {
     IO::Name name("short");
-    const std::size_t failures = HostTests::SweepAllocationFailures(
-        persistent,
-        [&] {
-          IO::Name work(name);
-          try {
-            ASSERT_EQ(location.GetLastLocalName(&work), 0);
-          } catch (const VQ::OutOfMemoryException&) {
-            EXPECT_EQ(Utf8(work.text), "short");
-            throw;
-          }
-          EXPECT_EQ(Utf8(work.text), component);
-        });
+    const std::size_t failures = HostTests::SweepAllocationFailures(persistent, [&] {
+      IO::Name work(name);
+      try {
+        ASSERT_EQ(location.GetLastLocalName(&work), 0);
+      } catch (const VQ::OutOfMemoryException&) {
+        EXPECT_EQ(Utf8(work.text), "short");
+        throw;
+      }
+      EXPECT_EQ(Utf8(work.text), component);
+    });
     EXPECT_GT(failures, 0u);
   }
 }
 
 TEST(LocationAllocationTest, FailedOperationsLeaveTheLocationAsItWas) {
-  const std::string before = Native("C:/ODA/Drawing/Source/Database/Managers/Tracking/"
-                                    "BmElemSetTrackingImpl.cpp");
+  const std::string before = Native(
+      "C:/ODA/Drawing/Source/Database/Managers/Tracking/"
+      "BmElemSetTrackingImpl.cpp");
   const IO::Location location(kLongPath);
   const IO::Name name("AnotherComponentLongerThanTheInlineText");
   auto unchanged = [&before](const IO::Location& work) {

@@ -7,9 +7,9 @@
 
 #include "LocationAccess.hpp"
 #include "VQRootTesting.hpp"
+#include "host/InputOutput.hpp"
 #include "hostlibs/AllocationSweep.hpp"
 #include "hostlibs/HostTestSupport.hpp"
-#include "host/InputOutput.hpp"
 
 namespace {
 
@@ -48,7 +48,8 @@ TEST(LocationTextStorageTest, GrowingPastTheInlineRoomFailsCleanly) {
         EXPECT_EQ(IO::GetComponentCount(work), 1u);
         throw;
       }
-      EXPECT_EQ(Utf8(IO::GetPathText(work)), Native("/" + folder + "/AComponentOfThirtyUnitsOrSo.cpp"));
+      EXPECT_EQ(Utf8(IO::GetPathText(work)),
+                Native("/" + folder + "/AComponentOfThirtyUnitsOrSo.cpp"));
       const IO::Location copy(work);
       work.DeleteLastLocalName();
       EXPECT_EQ(Utf8(IO::GetPathText(work)), before);

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "LocationAccess.hpp"
-#include "hostlibs/HostTestSupport.hpp"
 #include "host/InputOutput.hpp"
+#include "hostlibs/HostTestSupport.hpp"
 
 namespace {
 
@@ -61,8 +61,8 @@ std::string MakeRest(std::uint64_t seed, std::size_t length, bool withNonAscii) 
 }
 
 const Root kRoots[] = {
-    {"", ""},           {"/", "/"},         {"C:", "C:"},
-    {"C:\\", "C:/"},    {"c:/", "c:/"},     {"\\\\srv\\share\\", "//srv/share/"},
+    {"", ""},        {"/", "/"},     {"C:", "C:"},
+    {"C:\\", "C:/"}, {"c:/", "c:/"}, {"\\\\srv\\share\\", "//srv/share/"},
 };
 
 // Checks a location on root + rest against the model; false once anything failed. A
@@ -136,7 +136,8 @@ TEST(PathNormalisationTest, SystemPathsSplitOnlyAtSlashes) {
 // them also straddles the edges of the blocks the parser reads.
 TEST(PathNormalisationTest, IrregularFormsAreFoundAtEveryPlace) {
   const char* const forms[] = {"//", "/./", "\\.\\", "/\\", "/.", "./"};
-  for (const std::size_t length : {15u, 16u, 17u, 18u, 31u, 32u, 33u, 34u, 47u, 48u, 49u, 63u, 64u, 65u, 66u, 80u}) {
+  for (const std::size_t length :
+       {15u, 16u, 17u, 18u, 31u, 32u, 33u, 34u, 47u, 48u, 49u, 63u, 64u, 65u, 66u, 80u}) {
     std::string regular;
     for (std::size_t i = 0; i < length; ++i) regular += i % 8 == 3 ? '/' : i % 8 == 7 ? '\\' : 'n';
     regular.back() = 'n';
@@ -149,7 +150,8 @@ TEST(PathNormalisationTest, IrregularFormsAreFoundAtEveryPlace) {
         if (!MatchesModel(kRoots[3], rest)) return;
       }
       // At the very end: what the end itself makes of a separator or a dot.
-      if (!MatchesModel(kRoots[1], regular.substr(0, length - irregular.size()) + irregular)) return;
+      if (!MatchesModel(kRoots[1], regular.substr(0, length - irregular.size()) + irregular))
+        return;
     }
   }
 }

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "InputOutputTesting.hpp"
-#include "hostlibs/HostTestSupport.hpp"
 #include "host/InputOutput.hpp"
+#include "hostlibs/HostTestSupport.hpp"
 
 namespace {
 
@@ -73,7 +73,9 @@ std::string PathOf(const IO::Location& location) {
 // Characters beyond every ANSI code page: a Latin letter, two CJK ideographs and a
 // character outside the Basic Multilingual Plane (a surrogate pair).
 const wchar_t kWideName[] = L"Donn\u00e9es \u65e5\u672c \U0001F4C1";
-const char kUtf8Name[] = "Donn\xc3\xa9" "es \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\x81";
+const char kUtf8Name[] =
+    "Donn\xc3\xa9"
+    "es \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\x81";
 
 TEST(WindowsFileSystemTest, ExecutableFileIsTheRunningProgram) {
   const ScopedWideVariable unset(L"IO_SPECIAL_LOCATION_3", nullptr);
@@ -153,7 +155,8 @@ TEST_F(WindowsFolderTest, NamesBeyondTheAnsiCodePageAreCreatedAsTheyStand) {
   EXPECT_EQ(PathOf(folder.GetLocation()), Utf8Of(made.wstring()));
   // Found again without creating, as the same folder.
   EXPECT_EQ(IO::Folder(location, IO::Folder::Fail).status, IO::kFolderUsable);
-  EXPECT_EQ(std::distance(fs::directory_iterator(scratch_ / kWideName), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch_ / kWideName), fs::directory_iterator()),
+            1);
 }
 
 TEST_F(WindowsFolderTest, TheWriteCheckLeavesNothingBehind) {
@@ -198,10 +201,10 @@ TEST_F(WindowsFolderTest, CreatedFoldersGrantOnlyTheCurrentUser) {
     SCOPED_TRACE(folder.string());
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_EQ(::GetNamedSecurityInfoW(folder.wstring().c_str(), SE_FILE_OBJECT,
-                                      DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
-                                      &descriptor),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        ::GetNamedSecurityInfoW(folder.wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, &dacl, nullptr, &descriptor),
+        ERROR_SUCCESS);
     ASSERT_NE(dacl, nullptr);
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
@@ -225,7 +228,8 @@ TEST_F(WindowsFolderTest, CreatedFoldersGrantOnlyTheCurrentUser) {
         }
       } else {
         // Under Wine the system account shows as well; nobody else may be let in.
-        EXPECT_TRUE(UnderWine() && ::EqualSid(sid, systemSid)) << "entry " << i << " lets someone else in";
+        EXPECT_TRUE(UnderWine() && ::EqualSid(sid, systemSid))
+            << "entry " << i << " lets someone else in";
       }
     }
     EXPECT_TRUE(userHasAll);

@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <functional>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,7 +62,8 @@ TEST_F(AssertFuncTest, BuiltInCallbackPrintsOneLineAndCopesWithNullTexts) {
   const std::string longExpression(5000, 'x');  // beyond any fixed line buffer
   ::testing::internal::CaptureStderr();
   OdAssert(longExpression.c_str(), "f.cpp", 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ODA assertion: f.cpp:1: " + longExpression + "\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "ODA assertion: f.cpp:1: " + longExpression + "\n");
 }
 
 #if !defined(_WIN32)

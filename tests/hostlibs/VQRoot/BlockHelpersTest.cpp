@@ -20,8 +20,8 @@ TEST(BlockHelpersTest, CopyMemoryCopiesOnlyPositiveCounts) {
 
 TEST(BlockHelpersTest, KillPtrFreesTheBlockAndNullsThePointer) {
   const std::size_t live = VQTesting::LiveBlockCount();
-  char* block = static_cast<char*>(
-      VQ::MemoryManager::Allocate(16, VQ::MemoryManager::ThrowOnFailure, true));
+  char* block =
+      static_cast<char*>(VQ::MemoryManager::Allocate(16, VQ::MemoryManager::ThrowOnFailure, true));
   EXPECT_EQ(VQTesting::LiveBlockCount(), live + 1);
   BMKillPtr(&block);
   EXPECT_EQ(block, nullptr);

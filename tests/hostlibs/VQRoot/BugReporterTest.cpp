@@ -34,9 +34,10 @@ TEST_F(BugReporterTest, KeepsCopiesAndLogsCalls) {
   EXPECT_EQ(settings.reportLocation, "https://reports.example/submit");
   EXPECT_EQ(settings.reportFileLocation, "/home/u/.local/share/Brannoc/BugReporting-2023");
   EXPECT_EQ(settings.reportFileFlags, 0);
-  EXPECT_EQ(VQTesting::BugReportCalls(),
-            (std::vector<std::string>{"BugRep_SetPackageVersionString", "BugRep_SetVQReportLocation",
-                                      "BugRep_SetReportFileLocation"}));
+  EXPECT_EQ(
+      VQTesting::BugReportCalls(),
+      (std::vector<std::string>{"BugRep_SetPackageVersionString", "BugRep_SetVQReportLocation",
+                                "BugRep_SetReportFileLocation"}));
   EXPECT_EQ(VQTesting::LiveBlockCount(), live);  // nothing through the memory manager
   VQTesting::StopBugReportRecording();
 }

@@ -24,8 +24,9 @@ TEST(DBBreakTest, PrintsOneLineAndRecordsAllArguments) {
   DBBreak("src/Od/File.cpp", 42, nullptr, "pObj != 0", nullptr, nullptr);
   DBBreak(nullptr, 7, "message", nullptr, "e1", "e2");
   const std::vector<VQTesting::DBBreakCall> calls = VQTesting::StopDBBreakRecording();
-  EXPECT_EQ(redirect.Text(), "DBBreak: src/Od/File.cpp:42: pObj != 0\n"
-                             "DBBreak: (null):7: (null)\n");
+  EXPECT_EQ(redirect.Text(),
+            "DBBreak: src/Od/File.cpp:42: pObj != 0\n"
+            "DBBreak: (null):7: (null)\n");
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].path, "src/Od/File.cpp");
   EXPECT_EQ(calls[0].line, 42u);
@@ -93,9 +94,11 @@ TEST(DBBreakTest, TrapsOnlyWhereADebuggerCanCatchItAndNeverEndsTheProcess) {
       }
       ::ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "ptrace is not allowed here";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+      GTEST_SKIP() << "ptrace is not allowed here";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << c.name << (WIFSIGNALED(status) ? ": ended by signal " + std::to_string(WTERMSIG(status)) : "");
+        << c.name
+        << (WIFSIGNALED(status) ? ": ended by signal " + std::to_string(WTERMSIG(status)) : "");
     EXPECT_EQ(trapSeen, c.trapSeen) << c.name;
   }
 }

@@ -92,7 +92,8 @@ TEST(DebugOutputTest, PiecesFromManyThreadsNeverTear) {
   for (std::string line; std::getline(lines, line); ++total) {
     ASSERT_EQ(line.size(), 304u) << line.substr(0, 40);
     const int t = line[1] - '0';
-    ASSERT_EQ(line, "<" + std::to_string(t) + ":" + std::string(300, static_cast<char>('a' + t)) + ">");
+    ASSERT_EQ(line,
+              "<" + std::to_string(t) + ":" + std::string(300, static_cast<char>('a' + t)) + ">");
     ++perThread[static_cast<std::size_t>(t)];
   }
   EXPECT_EQ(total, kThreads * kLines);
@@ -112,7 +113,8 @@ public:
     reader_ = std::thread([this, read] {
       char buffer[65536];
       DWORD got = 0;
-      while (::ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0) text_.append(buffer, got);
+      while (::ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text_.append(buffer, got);
       ::CloseHandle(read);
     });
 #else
@@ -322,7 +324,6 @@ TEST(DebugOutputTest, AStandardErrorThatFailsEveryWriteNeverEndsTheProcess) {
   EXPECT_EQ(written.str(), "shor");
 }
 
-
 // A child forked while other threads print, some of them holding the piece lock, prints
 // as it likes: the lock starts afresh in the child. The forks come on top of long pieces
 // (held alone) and short ones (shared) going into a pipe. The child's long piece differs
@@ -407,17 +408,17 @@ void InterruptWrite(int) {
 
 // ThreadSanitizer reports a call of malloc in a signal handler, which DBPrintf makes for a
 // piece over its stack buffer: there the nested pieces stay below it.
-#if defined(__SANITIZE_THREAD__)
+#  if defined(__SANITIZE_THREAD__)
 constexpr bool kMayAllocateInHandlers = false;
-#elif defined(__has_feature)
-#  if __has_feature(thread_sanitizer)
+#  elif defined(__has_feature)
+#    if __has_feature(thread_sanitizer)
 constexpr bool kMayAllocateInHandlers = false;
+#    else
+constexpr bool kMayAllocateInHandlers = true;
+#    endif
 #  else
 constexpr bool kMayAllocateInHandlers = true;
 #  endif
-#else
-constexpr bool kMayAllocateInHandlers = true;
-#endif
 
 // A signal handler that came while its thread wrote a piece into a full pipe, holding the
 // piece lock alone or shared. A piece it prints goes out at once (inside the outer one)

@@ -151,7 +151,8 @@ TEST_F(MemoryManagerTest, LiveBlockCountSumsBlocksMovedBetweenThreads) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&made, t] {
-        for (void* block : made[static_cast<std::size_t>((t + 1) % kThreads)]) MemoryManager::Free(block);
+        for (void* block : made[static_cast<std::size_t>((t + 1) % kThreads)])
+          MemoryManager::Free(block);
       });
     }
     for (std::thread& thread : threads) thread.join();

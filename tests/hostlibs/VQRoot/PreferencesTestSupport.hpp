@@ -20,8 +20,8 @@
 
 #include "LeakCheckedTest.hpp"
 #include "VQRootTesting.hpp"
-#include "hostlibs/HostTestSupport.hpp"
 #include "host/VQRoot.hpp"
+#include "hostlibs/HostTestSupport.hpp"
 
 namespace PreferenceTests {
 
@@ -31,8 +31,8 @@ protected:
     VQTesting::ResetPreferenceControl();
 #if defined(_WIN32)
     const char* const test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    userKeyName_ = L"Software\\IOCommon tests\\" + std::to_wstring(::GetCurrentProcessId()) + L"\\" +
-                   std::wstring(test, test + std::strlen(test));
+    userKeyName_ = L"Software\\IOCommon tests\\" + std::to_wstring(::GetCurrentProcessId()) +
+                   L"\\" + std::wstring(test, test + std::strlen(test));
     ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, userKeyName_.c_str(), 0, nullptr, 0,
                                 KEY_ALL_ACCESS, nullptr, &user_, nullptr),
               ERROR_SUCCESS);
@@ -87,8 +87,8 @@ protected:
 
 #if defined(_WIN32)
   // Sets a value below the stand-in for HKCU\Software\Brannoc.
-  void SetValue(const std::wstring& section, const std::wstring& name, DWORD type,
-                const void* data, DWORD size) {
+  void SetValue(const std::wstring& section, const std::wstring& name, DWORD type, const void* data,
+                DWORD size) {
     HKEY key = nullptr;
     const std::wstring path = L"Software\\Brannoc\\" + section;
     ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE,

@@ -139,9 +139,7 @@ TEST_F(PreferencesTest, AStoreThatIsNoRegularFileIsEmptyAndNeverWaits) {
     ::unlink(store.c_str());
     int terminal = -1;
     switch (kind) {
-      case StoreKind::Fifo:
-        ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
-        break;
+      case StoreKind::Fifo: ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0); break;
       case StoreKind::LinkToFifo: {
         const std::string fifo = scratch_ + "/fifo";
         ::unlink(fifo.c_str());
@@ -200,13 +198,16 @@ TEST_F(PreferencesTest, FakeStoresAndFaults) {
   VQPref::IRoot* root = VQPref::OpenRootKey(VQPref::UserDomain);
   ASSERT_NE(root, nullptr);
   bool value = false;
-  EXPECT_THROW(root->ReadBool("RevitInOut", "ShowODAAsserts", &value, false, 1), VQ::OutOfMemoryException);
+  EXPECT_THROW(root->ReadBool("RevitInOut", "ShowODAAsserts", &value, false, 1),
+               VQ::OutOfMemoryException);
   EXPECT_FALSE(value);
   EXPECT_EQ(root->ReadBool("RevitInOut", "ShowODAAsserts", &value, false, 1), 0);
   EXPECT_TRUE(value);
   VQTesting::FailReadBool(VQTesting::ReadBoolFault::RuntimeError, true);
-  EXPECT_THROW(root->ReadBool("RevitInOut", "ShowODAAsserts", &value, false, 1), std::runtime_error);
-  EXPECT_THROW(root->ReadBool("RevitInOut", "ShowODAAsserts", &value, false, 1), std::runtime_error);
+  EXPECT_THROW(root->ReadBool("RevitInOut", "ShowODAAsserts", &value, false, 1),
+               std::runtime_error);
+  EXPECT_THROW(root->ReadBool("RevitInOut", "ShowODAAsserts", &value, false, 1),
+               std::runtime_error);
   VQTesting::FailReadBool(VQTesting::ReadBoolFault::None);
   VQPref::CloseRootKey(&root);
 }
@@ -216,7 +217,8 @@ TEST_F(PreferencesTest, RecordsReadBoolArgumentsAndCounts) {
   ASSERT_NE(root, nullptr);
   bool value = false;
   root->ReadBool("RevitInOut", "ShowODAAsserts", &value, true, 1);
-  root->ReadBool(nullptr, nullptr, nullptr, false, -3);  // tolerated: nothing found, nothing written
+  root->ReadBool(nullptr, nullptr, nullptr, false,
+                 -3);  // tolerated: nothing found, nothing written
   VQPref::CloseRootKey(&root);
   const std::vector<VQTesting::ReadBoolCall> calls = VQTesting::ReadBoolCalls();
   ASSERT_EQ(calls.size(), 2u);

@@ -57,8 +57,9 @@ std::string SystemNarrow(const std::string& utf8) {
 }
 
 std::size_t AllocationsIn(const std::vector<MemoryEvent>& log) {
-  return static_cast<std::size_t>(std::count_if(
-      log.begin(), log.end(), [](const MemoryEvent& e) { return e.kind == MemoryEvent::Allocate; }));
+  return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [](const MemoryEvent& e) {
+    return e.kind == MemoryEvent::Allocate;
+  }));
 }
 
 // A text of n units, all different from their neighbours.
@@ -80,9 +81,9 @@ TEST_F(UniStringTest, ValidUtf8RoundTripsThroughUtf16) {
   const RoundTrip cases[] = {
       {"", u""},
       {"plain ascii", u"plain ascii"},
-      {"caf\xc3\xa9", u"caf\u00e9"},                       // 2-byte sequence
-      {"\xe2\x82\xac 5", u"\u20ac 5"},                     // 3-byte sequence
-      {"\xf0\x9d\x84\x9e", u"\U0001D11E"},                 // 4 bytes, a surrogate pair
+      {"caf\xc3\xa9", u"caf\u00e9"},        // 2-byte sequence
+      {"\xe2\x82\xac 5", u"\u20ac 5"},      // 3-byte sequence
+      {"\xf0\x9d\x84\x9e", u"\U0001D11E"},  // 4 bytes, a surrogate pair
       {"a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80z", u"a\u00e9\u20ac\U0001F600z"},
       {"\xef\xbf\xbf\xf4\x8f\xbf\xbf", u"\uFFFF\U0010FFFF"},  // top of each range
   };
@@ -139,9 +140,17 @@ std::string Bytes(int first, int last, const char* gap) {
 // own, between ASCII as in the test file, and after text past the inline room with a
 // character after it.
 TEST_F(UniStringTest, InvalidUtf8BecomesOneReplacementPerMaximalSubpart) {
-  const std::string kIncomplete = "\xc0" "\xe0\x80" "\xf0\x80\x80" "\xf8\x80\x80\x80"
-                                  "\xfc\x80\x80\x80\x80" "\xdf" "\xef\xbf" "\xf7\xbf\xbf"
-                                  "\xfb\xbf\xbf\xbf" "\xfd\xbf\xbf\xbf\xbf";
+  const std::string kIncomplete =
+      "\xc0"
+      "\xe0\x80"
+      "\xf0\x80\x80"
+      "\xf8\x80\x80\x80"
+      "\xfc\x80\x80\x80\x80"
+      "\xdf"
+      "\xef\xbf"
+      "\xf7\xbf\xbf"
+      "\xfb\xbf\xbf\xbf"
+      "\xfd\xbf\xbf\xbf\xbf";
   const struct {
     const char* name;
     std::size_t replacements;
@@ -305,16 +314,20 @@ TEST_F(UniStringTest, UnpairedSurrogatesGiveReplacementUtf8) {
     const char* utf8;
   } cases[] = {
       {{0xD800}, "\xef\xbf\xbd"},
-      {{0xDC00, 'a'}, "\xef\xbf\xbd" "a"},
-      {{'a', 0xD83D, 'b'}, "a\xef\xbf\xbd" "b"},
+      {{0xDC00, 'a'},
+       "\xef\xbf\xbd"
+       "a"},
+      {{'a', 0xD83D, 'b'},
+       "a\xef\xbf\xbd"
+       "b"},
       {{0xD83D, 0xD83D, 0xDE00}, "\xef\xbf\xbd\xf0\x9f\x98\x80"},
   };
   for (const auto& c : cases) {
-    const UniString s = VQ::UniStringFromUnits(c.units.data(), static_cast<std::uint32_t>(c.units.size()));
+    const UniString s =
+        VQ::UniStringFromUnits(c.units.data(), static_cast<std::uint32_t>(c.units.size()));
     if (kSystemIsUtf8) {
-      EXPECT_STREQ(
-          s.ToCStr(0, VQ::kWholeRange, VQ_CHARCODE_SYSTEM, UniString::ReplaceInvalid).text,
-          c.utf8);
+      EXPECT_STREQ(s.ToCStr(0, VQ::kWholeRange, VQ_CHARCODE_SYSTEM, UniString::ReplaceInvalid).text,
+                   c.utf8);
     }
     EXPECT_STREQ(s.ToCStr(VQ_CHARCODE_UTF8).text, c.utf8);
   }
@@ -365,7 +378,7 @@ TEST_F(UniStringTest, CopyMoveAndAssignAcrossStorageKinds) {
       EXPECT_EQ(UnitsOf(moved), Units(b));
       // NOLINTNEXTLINE(bugprone-use-after-move): a moved-from string is left empty
       EXPECT_TRUE(VQ::IsEmpty(from));
-      from = moved;                 // a moved-from string is usable again
+      from = moved;  // a moved-from string is usable again
       EXPECT_EQ(from, moved);
 
       UniString constructed(std::move(moved));
@@ -386,10 +399,16 @@ TEST_F(UniStringTest, RangesClampToTheString) {
     std::uint32_t start, range;
     std::u16string_view expected;
   } cases[] = {
-      {0, VQ::kWholeRange, u"abcdef"}, {0, 0, u""},       {2, 3, u"cde"},
-      {4, 100, u"ef"},                        {6, 1, u""},       {7, 1, u""},
-      {0xFFFFFFFFu, VQ::kWholeRange, u""},     {5, VQ::kWholeRange, u"f"},
-      {0, 6, u"abcdef"},                       {0, 5, u"abcde"},  // the whole, one short of it
+      {0, VQ::kWholeRange, u"abcdef"},
+      {0, 0, u""},
+      {2, 3, u"cde"},
+      {4, 100, u"ef"},
+      {6, 1, u""},
+      {7, 1, u""},
+      {0xFFFFFFFFu, VQ::kWholeRange, u""},
+      {5, VQ::kWholeRange, u"f"},
+      {0, 6, u"abcdef"},
+      {0, 5, u"abcde"},  // the whole, one short of it
   };
   // A whole copy takes the plain copy's way, a part another: both for a text in a block.
   const UniString longSource = Make(Text(50));
@@ -400,7 +419,8 @@ TEST_F(UniStringTest, RangesClampToTheString) {
   EXPECT_EQ(UnitsOf(UniString(longSource, 10, 5)), Units(Text(50).substr(10, 5)));
   EXPECT_EQ(UnitsOf(UniString(UniString(), 0, VQ::kWholeRange)), Units(u""));
   for (const auto& c : cases) {
-    EXPECT_EQ(UnitsOf(UniString(source, c.start, c.range)), Units(c.expected)) << c.start << "+" << c.range;
+    EXPECT_EQ(UnitsOf(UniString(source, c.start, c.range)), Units(c.expected))
+        << c.start << "+" << c.range;
     UniString appended = Make(u">");
     appended.Append(source, c.start, c.range);
     EXPECT_EQ(UnitsOf(appended), Units(std::u16string(u">") + std::u16string(c.expected)));
@@ -439,7 +459,8 @@ TEST_F(UniStringTest, ConcatenationBuildsWithOneAllocation) {
     const UniString more = b + a + narrow + b + "" + static_cast<const char*>(nullptr) + a;
     EXPECT_EQ(UnitsOf(two), Units(Text(20) + Text(20)));
     EXPECT_EQ(UnitsOf(three), Units(u"-caf\u00e9-" + Text(20) + u"\u00e9\U0001D11E"));
-    EXPECT_EQ(UnitsOf(more), Units(u"\u00e9\U0001D11E" + Text(20) + u"-caf\u00e9-\u00e9\U0001D11E" + Text(20)));
+    EXPECT_EQ(UnitsOf(more),
+              Units(u"\u00e9\U0001D11E" + Text(20) + u"-caf\u00e9-\u00e9\U0001D11E" + Text(20)));
   }
   EXPECT_EQ(AllocationsIn(VQTesting::StopMemoryRecording()), 3u);
   const UniString small = Make(u"ab") + Make(u"cd");
@@ -473,7 +494,8 @@ TEST_F(UniStringTest, PrintfFwdInsertsFieldsLiterally) {
   const UniString longField = Make(Text(60));
   VQTesting::StartMemoryRecording();
   {
-    const UniString s = UniString::PrintfFwd("a %T b %T", longField.ToPrintf(), longField.ToPrintf());
+    const UniString s =
+        UniString::PrintfFwd("a %T b %T", longField.ToPrintf(), longField.ToPrintf());
     EXPECT_EQ(UnitsOf(s), Units(u"a " + Text(60) + u" b " + Text(60)));
   }
   EXPECT_EQ(AllocationsIn(VQTesting::StopMemoryRecording()), 1u);
@@ -484,8 +506,10 @@ TEST_F(UniStringTest, HashAgreesWithEquality) {
   const UniString b(a);
   EXPECT_EQ(a, b);
   EXPECT_EQ(a.GenerateHashValue(), b.GenerateHashValue());
-  EXPECT_EQ(UniString("abc", VQ_CHARCODE_UTF8).GenerateHashValue(), Make(u"abc").GenerateHashValue());
-  const std::u16string_view different[] = {u"", u"a", u"A", u"b", u"ab", u"ba", u"abc", u"abd", u"\u00e9"};
+  EXPECT_EQ(UniString("abc", VQ_CHARCODE_UTF8).GenerateHashValue(),
+            Make(u"abc").GenerateHashValue());
+  const std::u16string_view different[] = {u"",   u"a",   u"A",   u"b",     u"ab",
+                                           u"ba", u"abc", u"abd", u"\u00e9"};
   std::vector<unsigned int> hashes;
   for (std::u16string_view text : different) {
     for (std::u16string_view other : different) {

@@ -89,7 +89,9 @@ TEST_F(AnsiTextTest, WhatTheCodePageLacksBecomesOneDefaultCharacterEach) {
   const unsigned short lone[] = {'a', 0xD800, 'b'};
   const UniString unpaired = VQ::UniStringFromUnits(lone, 3);
   EXPECT_EQ(std::string(unpaired.ToCStr(VQ_CHARCODE_SYSTEM).text).size(), 3u);
-  EXPECT_STREQ(unpaired.ToCStr(VQ_CHARCODE_UTF8).text, "a\xef\xbf\xbd" "b");
+  EXPECT_STREQ(unpaired.ToCStr(VQ_CHARCODE_UTF8).text,
+               "a\xef\xbf\xbd"
+               "b");
 }
 
 TEST_F(AnsiTextTest, ConcatenationAndPrintfTakeAnsiText) {

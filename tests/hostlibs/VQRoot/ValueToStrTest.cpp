@@ -18,8 +18,13 @@ TEST(ValueToStrTest, WritesDecimalTextWhenItFits) {
   const struct {
     int value;
     const char* text;
-  } cases[] = {{0, "0"}, {7, "7"}, {-1, "-1"}, {1234567, "1234567"}, {-905, "-905"},
-               {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"}};
+  } cases[] = {{0, "0"},
+               {7, "7"},
+               {-1, "-1"},
+               {1234567, "1234567"},
+               {-905, "-905"},
+               {INT_MAX, "2147483647"},
+               {INT_MIN, "-2147483648"}};
   for (const auto& c : cases) {
     unsigned short buffer[256];
     ASSERT_TRUE(VQ::valuetostr(c.value, buffer, 256)) << c.value;

@@ -13,9 +13,9 @@
 
 #include "VQRootTesting.hpp"
 #include "VQUtilsTesting.hpp"
+#include "host/VQUtils.hpp"
 #include "hostlibs/AllocationSweep.hpp"
 #include "hostlibs/HostTestSupport.hpp"
-#include "host/VQUtils.hpp"
 
 namespace {
 
@@ -38,8 +38,8 @@ struct Values {
 };
 
 void PrintTo(const Values& v, std::ostream* os) {
-  *os << "{" << v.codeName << "|" << v.productType << "|" << v.languageCode << "|"
-      << v.shortVersion << "|" << v.buildNum << "|" << v.projectBuildNum << "|"
+  *os << "{" << v.codeName << "|" << v.productType << "|" << v.languageCode << "|" << v.shortVersion
+      << "|" << v.buildNum << "|" << v.projectBuildNum << "|"
       << (v.privateBuild ? "private" : "public") << "|" << v.internalName << "}";
 }
 
@@ -102,10 +102,9 @@ TEST_F(ProductVersionInfoTest, ReadsEveryField) {
 }
 
 TEST_F(ProductVersionInfoTest, FieldsInAnyOrderFirstOfARepeatedOneCountsUnknownOnesIgnored) {
-  const std::string body = Element("InternalProjectName", "Larch") +
-                           Element("Unknown", "x") + Element("PrivateBuild", "true") +
-                           Element("ProjectBuildNum", "678") + Element("BuildNum", "12345") +
-                           Element("ShortVersionString", "27.1") +
+  const std::string body = Element("InternalProjectName", "Larch") + Element("Unknown", "x") +
+                           Element("PrivateBuild", "true") + Element("ProjectBuildNum", "678") +
+                           Element("BuildNum", "12345") + Element("ShortVersionString", "27.1") +
                            Element("LanguageCode", "en-GB") + Element("ProductType", "Pro") +
                            Element("CodeName", "Brannoc Studio") + Element("CodeName", "Second") +
                            "  <Group><BuildNum>1</BuildNum></Group>\n";
@@ -146,17 +145,20 @@ TEST_F(ProductVersionInfoTest, TextsAreTakenAsTheyStandWithoutWhiteSpaceAround) 
       {"\n  27.0\n", "27.0"},
       {" \t\r\n27.0 \t\r\n", "27.0"},
       {"27.0", "27.0"},
-      {" 27 . 0\t1 ", "27 . 0\t1"},                                   // inside: kept
-      {"<![CDATA[ 27.0 ]]>", "27.0"},                                 // however written
+      {" 27 . 0\t1 ", "27 . 0\t1"},    // inside: kept
+      {"<![CDATA[ 27.0 ]]>", "27.0"},  // however written
       {"&#32;27.0&#x9;", "27.0"},
-      {"\n  <![CDATA[]]>\n", ""},                                     // nothing but layout
-      {"\xc2\xa0" "27.0\xe2\x80\x83", "\xc2\xa0" "27.0\xe2\x80\x83"},  // no XML white space
+      {"\n  <![CDATA[]]>\n", ""},  // nothing but layout
+      {"\xc2\xa0"
+       "27.0\xe2\x80\x83",
+       "\xc2\xa0"
+       "27.0\xe2\x80\x83"},  // no XML white space
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const Values v = ReadContent(Document(Element("ShortVersionString", c.text) +
-                                          Element("CodeName", c.text) +
-                                          Element("InternalProjectName", c.text)));
+    const Values v =
+        ReadContent(Document(Element("ShortVersionString", c.text) + Element("CodeName", c.text) +
+                             Element("InternalProjectName", c.text)));
     EXPECT_EQ(v.shortVersion, c.value);
     EXPECT_EQ(v.codeName, c.value);
     EXPECT_EQ(v.internalName, c.value);
@@ -168,17 +170,32 @@ TEST_F(ProductVersionInfoTest, NumbersAreDecimalInt32OrZero) {
     const char* text;
     int value;
   } cases[] = {
-      {"42", 42},          {" \t42\r\n", 42},   {"-7", -7},          {"+7", 7},
-      {"0", 0},            {"007", 7},          {"2147483647", 2147483647},
-      {"-2147483648", -2147483647 - 1},         {"2147483648", 0},   {"-2147483649", 0},
-      {"99999999999999999999", 0},              {"12abc", 0},        {"abc", 0},
-      {"0x10", 0},         {"1 2", 0},          {"1.5", 0},          {"-", 0},
-      {"+", 0},            {"--1", 0},          {"\xd9\xa3", 0},     {"1e3", 0},
+      {"42", 42},
+      {" \t42\r\n", 42},
+      {"-7", -7},
+      {"+7", 7},
+      {"0", 0},
+      {"007", 7},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"2147483648", 0},
+      {"-2147483649", 0},
+      {"99999999999999999999", 0},
+      {"12abc", 0},
+      {"abc", 0},
+      {"0x10", 0},
+      {"1 2", 0},
+      {"1.5", 0},
+      {"-", 0},
+      {"+", 0},
+      {"--1", 0},
+      {"\xd9\xa3", 0},
+      {"1e3", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const Values v = ReadContent(
-        Document(Element("BuildNum", c.text) + Element("ProjectBuildNum", c.text)));
+    const Values v =
+        ReadContent(Document(Element("BuildNum", c.text) + Element("ProjectBuildNum", c.text)));
     EXPECT_EQ(v.buildNum, c.value);
     EXPECT_EQ(v.projectBuildNum, c.value);
   }
@@ -189,9 +206,9 @@ TEST_F(ProductVersionInfoTest, PrivateBuildIsTrueOnlyForTrueOrOne) {
     const char* text;
     bool value;
   } cases[] = {
-      {"true", true},   {" TRUE ", true},  {"True", true},  {"1", true},      {"\n1\t", true},
-      {"false", false}, {"0", false},      {"yes", false},  {"2", false},     {"", false},
-      {"truee", false}, {"t", false},      {"01", false},   {"tr ue", false},
+      {"true", true},   {" TRUE ", true}, {"True", true}, {"1", true},      {"\n1\t", true},
+      {"false", false}, {"0", false},     {"yes", false}, {"2", false},     {"", false},
+      {"truee", false}, {"t", false},     {"01", false},  {"tr ue", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -368,11 +385,13 @@ TEST_F(ProductVersionInfoTest, TruncatedAndMalformedFilesAreMalformedAndTheReadE
       {"closed root, then a tag cut short", good + "<Other"},
       {"closed root, then an end tag", good + "</ProductVersion>"},
       {"an end tag only", "</ProductVersion>"},
-      {"crossed tags", "<ProductVersion><CodeName><BuildNum>1</CodeName></BuildNum></ProductVersion>"},
+      {"crossed tags",
+       "<ProductVersion><CodeName><BuildNum>1</CodeName></BuildNum></ProductVersion>"},
       {"wrong end tag", "<ProductVersion><CodeName>x</Other></ProductVersion>"},
       {"value without quotes", "<ProductVersion a=1><CodeName>x</CodeName></ProductVersion>"},
       {"value never closed", "<ProductVersion a=\"x><CodeName>x</CodeName></ProductVersion>"},
-      {"space before the end tag's name", "<ProductVersion><CodeName>x</ CodeName></ProductVersion>"},
+      {"space before the end tag's name",
+       "<ProductVersion><CodeName>x</ CodeName></ProductVersion>"},
       {"space inside '/>'", "<ProductVersion><CodeName/ ></ProductVersion>"},
       {"a lone '<'", "<ProductVersion><CodeName>a < b</CodeName></ProductVersion>"},
   };
@@ -425,7 +444,9 @@ TEST_F(ProductVersionInfoTest, OnlyWellFormedDocumentsAreRead) {
       {"an attribute without a value", Versioned(" kind", "")},
       {"an attribute value without quotes", Versioned(" kind=x", "")},
       {"attributes without space between", Versioned(" a=\"1\"b=\"2\"", "")},
-      {"U+0001 in text", Versioned("", "  <ProductType>a\x01" "b</ProductType>\n")},
+      {"U+0001 in text", Versioned("",
+                                   "  <ProductType>a\x01"
+                                   "b</ProductType>\n")},
       {"U+0001 in an attribute value", Versioned(" kind=\"\x01\"", "")},
       {"U+FFFE in text", Versioned("", "  <ProductType>\xef\xbf\xbe</ProductType>\n")},
       {"a reference to U+0001", Versioned("", "  <ProductType>&#1;</ProductType>\n")},
@@ -491,8 +512,7 @@ TEST_F(ProductVersionInfoTest, OnlyWellFormedDocumentsAreRead) {
        Versioned(" kind='release' note=\"a &gt; b &amp; &quot;c&quot; &#x20AC; > d\"",
                  "  <!-- generated - by - make -->\n  <?producer make-version?>\n"
                  "  <Extra a=\"1\" b='2'/>\n  <LanguageCode>&#x49;N<![CDATA[T]]></LanguageCode>\n",
-                 "<!-- end -->\n<?done?>\n",
-                 "<?xml version=\"1.0\"?>\n<!-- start -->\n"),
+                 "<!-- end -->\n<?done?>\n", "<?xml version=\"1.0\"?>\n<!-- start -->\n"),
        [&] {
          Values v = plain;
          v.languageCode = "INT";
@@ -509,8 +529,7 @@ TEST_F(ProductVersionInfoTest, OnlyWellFormedDocumentsAreRead) {
 
 TEST_F(ProductVersionInfoTest, AFileOfExactly1MiBIsRead) {
   std::string content = Document(kGoodBody);
-  content.insert(content.find("</ProductVersion>"),
-                 std::string((1u << 20) - content.size(), '\n'));
+  content.insert(content.find("</ProductVersion>"), std::string((1u << 20) - content.size(), '\n'));
   ASSERT_EQ(content.size(), 1u << 20);
   EXPECT_EQ(ReadContent(content), kGood);
 }

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hostlibs/HostTestSupport.hpp"
 #include "host/VQUtils.hpp"
+#include "hostlibs/HostTestSupport.hpp"
 
 namespace {
 
@@ -17,7 +17,9 @@ using HostTests::Utf8;
 
 // A Latin letter, two CJK ideographs and a character beyond the Basic Multilingual Plane:
 // no ANSI code page holds them all.
-const char kFolderName[] = "Donn\xc3\xa9" "es \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\x81";
+const char kFolderName[] =
+    "Donn\xc3\xa9"
+    "es \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\x81";
 
 std::string Document(const std::string& declaration, const std::string& codeName) {
   return declaration + "<ProductVersion><CodeName>" + codeName +
@@ -57,11 +59,10 @@ TEST_F(VersionFileTextTest, ReadsAFileInAFolderNamedBeyondAscii) {
 
 TEST_F(VersionFileTextTest, TheBytesAreUtf8WhateverTheDeclarationSays) {
   const std::string codeName = "caf\xc3\xa9 \xe2\x82\xac";
-  for (const char* declaration :
-       {"", "\n\n", "\xEF\xBB\xBF", "<?xml version=\"1.0\"?>\n",
-        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n",
-        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n",
-        "<?xml version=\"1.0\" encoding=\"windows-1252\"?>"}) {
+  for (const char* declaration : {"", "\n\n", "\xEF\xBB\xBF", "<?xml version=\"1.0\"?>\n",
+                                  "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n",
+                                  "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n",
+                                  "<?xml version=\"1.0\" encoding=\"windows-1252\"?>"}) {
     SCOPED_TRACE(declaration);
     Write(Document(declaration, codeName));
     const SU::ProductVersionInfo info(Location());

@@ -25,20 +25,32 @@ const EscapeCase kEscapeCases[] = {
     {"named controls", "\b\f\n\r\t", R"j("\b\f\n\r\t")j"},
     {"other controls", std::string("\x01\x1f\x7f", 3), R"j("\u0001\u001f\u007f")j"},
     {"NUL kept", std::string("a\0b", 3), R"j("a\u0000b")j"},
-    {"well-formed kept as it is", "Donn\xc3\xa9" "es \xe6\x97\xa5 \xf0\x9f\x98\x80",
-     "\"Donn\xc3\xa9" "es \xe6\x97\xa5 \xf0\x9f\x98\x80\""},
+    {"well-formed kept as it is",
+     "Donn\xc3\xa9"
+     "es \xe6\x97\xa5 \xf0\x9f\x98\x80",
+     "\"Donn\xc3\xa9"
+     "es \xe6\x97\xa5 \xf0\x9f\x98\x80\""},
     {"largest code point", "\xf4\x8f\xbf\xbf", "\"\xf4\x8f\xbf\xbf\""},
     {"lone Latin-1 byte", "caf\xe9", R"j("caf\ufffd")j"},
     {"lone continuation bytes", "\x80\xbf", R"j("\ufffd\ufffd")j"},
     {"lead at the end", "a\xc3", R"j("a\ufffd")j"},
-    {"truncated three-byte", "\xe6\x97" "A", R"j("\ufffdA")j"},
-    {"truncated four-byte", "\xf0\x9f\x98" "A", R"j("\ufffdA")j"},
+    {"truncated three-byte",
+     "\xe6\x97"
+     "A",
+     R"j("\ufffdA")j"},
+    {"truncated four-byte",
+     "\xf0\x9f\x98"
+     "A",
+     R"j("\ufffdA")j"},
     {"overlong two-byte", "\xc0\xaf", R"j("\ufffd\ufffd")j"},
     {"overlong three-byte", "\xe0\x80\xaf", R"j("\ufffd\ufffd\ufffd")j"},
     {"surrogate", "\xed\xa0\x80", R"j("\ufffd\ufffd\ufffd")j"},
     {"above U+10FFFF", "\xf4\x90\x80\x80", R"j("\ufffd\ufffd\ufffd\ufffd")j"},
     {"never a lead", "\xf5\xff", R"j("\ufffd\ufffd")j"},
-    {"good after bad", "\xc3" "\xc3\xa9", "\"\\ufffd\xc3\xa9\""},
+    {"good after bad",
+     "\xc3"
+     "\xc3\xa9",
+     "\"\\ufffd\xc3\xa9\""},
 };
 
 class JsonEscapeTest : public ::testing::TestWithParam<EscapeCase> {};

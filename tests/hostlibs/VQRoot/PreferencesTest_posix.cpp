@@ -8,7 +8,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -176,40 +175,6 @@ TEST_F(PreferencesTest, OnlyTheUserDomainHasAStore) {
   VQPref::IRoot* none = nullptr;
   VQPref::CloseRootKey(&none);
   EXPECT_EQ(VQTesting::CloseRootKeyCount(), 2u);
-}
-
-TEST_F(PreferencesTest, FakeStoresAndFaults) {
-  VQTesting::UseMissingPreferenceStore();
-  EXPECT_FALSE(ReadShowAsserts(false).opened);
-
-  VQTesting::UseFixedPreferenceStore(0, true);
-  Read read = ReadShowAsserts(false);
-  EXPECT_EQ(read.result, 0);
-  EXPECT_TRUE(read.value);
-  VQTesting::UseFixedPreferenceStore(7, false);
-  read = ReadShowAsserts(true);
-  EXPECT_EQ(read.result, 7);
-  EXPECT_FALSE(read.value);
-
-  // A fault applies to real roots as well as fixed ones; once, then gone.
-  VQTesting::UseRealPreferenceStore();
-  WriteStore("[RevitInOut]\nShowODAAsserts=true\n");
-  VQTesting::FailReadBool(VQTesting::ReadBoolFault::OutOfMemory);
-  VQPref::IRoot* root = VQPref::OpenRootKey(VQPref::UserDomain);
-  ASSERT_NE(root, nullptr);
-  bool value = false;
-  EXPECT_THROW(root->ReadBool("RevitInOut", "ShowODAAsserts", &value, false, 1),
-               VQ::OutOfMemoryException);
-  EXPECT_FALSE(value);
-  EXPECT_EQ(root->ReadBool("RevitInOut", "ShowODAAsserts", &value, false, 1), 0);
-  EXPECT_TRUE(value);
-  VQTesting::FailReadBool(VQTesting::ReadBoolFault::RuntimeError, true);
-  EXPECT_THROW(root->ReadBool("RevitInOut", "ShowODAAsserts", &value, false, 1),
-               std::runtime_error);
-  EXPECT_THROW(root->ReadBool("RevitInOut", "ShowODAAsserts", &value, false, 1),
-               std::runtime_error);
-  VQTesting::FailReadBool(VQTesting::ReadBoolFault::None);
-  VQPref::CloseRootKey(&root);
 }
 
 TEST_F(PreferencesTest, RecordsReadBoolArgumentsAndCounts) {

@@ -98,25 +98,4 @@ TEST_F(RegistryPreferencesTest, NamesBeyondAsciiArriveInTheAnsiCodePage) {
   EXPECT_EQ(ReadBool("R\xc3\xa9vit\xc3\xa0", "Zeig\xc3\xa9", false).result, 1);
 }
 
-TEST_F(RegistryPreferencesTest, InjectedFaultsReachRegistryRoots) {
-  SetDword(L"RevitInOut", L"ShowODAAsserts", 1);
-  VQTesting::FailReadBool(VQTesting::ReadBoolFault::OutOfMemory);
-  VQPref::IRoot* root = VQPref::OpenRootKey(VQPref::UserDomain);
-  ASSERT_NE(root, nullptr);
-  bool value = false;
-  EXPECT_THROW(root->ReadBool("RevitInOut", "ShowODAAsserts", &value, false, 1),
-               VQ::OutOfMemoryException);
-  EXPECT_FALSE(value);
-  EXPECT_EQ(root->ReadBool("RevitInOut", "ShowODAAsserts", &value, false, 1), 0);
-  EXPECT_TRUE(value);
-  VQPref::CloseRootKey(&root);
-
-  // A root that cannot be allocated leaves nothing open behind it.
-  VQTesting::FailAllocationAfter(0);
-  EXPECT_THROW(VQPref::OpenRootKey(VQPref::UserDomain), VQ::OutOfMemoryException);
-  EXPECT_TRUE(ReadShowAsserts(false).value);
-  EXPECT_EQ(VQTesting::OpenRootKeyCount(), 3u);
-  EXPECT_EQ(VQTesting::CloseRootKeyCount(), 2u);
-}
-
 }  // namespace

@@ -49,7 +49,7 @@ def read(path):
             goals += [Goal(row, size, n) for n in row.get(size, [None])]
         except ValueError as e:
             raise ValueError(f"{where}: {e}") from None
-        except (KeyError, IndexError, TypeError) as e:
+        except (KeyError, IndexError, TypeError, AttributeError) as e:
             raise ValueError(f"{where}: a name asks for what the row does not give: {e}") from None
     return goals
 

@@ -11,26 +11,26 @@ library is used.
 """
 import argparse
 import json
-import os
 import sys
+from pathlib import Path
 
 # Importing the package beside this script leaves no __pycache__ in the source tree.
 sys.dont_write_bytecode = True
 from benchpage import bounds, goals, page
 from benchpage.run import Run
 
-GOALS = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "bench", "goals.json")
+GOALS = Path(__file__).absolute().parent.parent / "bench" / "goals.json"
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--goals", metavar="FILE", default=os.path.normpath(GOALS))
+    parser.add_argument("--goals", metavar="FILE", default=GOALS)
     for name in ("RESULTS_DIR", "PAGE", "PLOT_PNG"):
         parser.add_argument(name)
     args = parser.parse_args()
     results, png = args.RESULTS_DIR, args.PLOT_PNG
-    if not os.path.isdir(results):
+    if not Path(results).is_dir():
         parser.exit(1, f"bench-report.py: no results folder {results}\n")
     try:
         all_goals = goals.read(args.goals)
@@ -41,9 +41,9 @@ def main():
     verdicts = [goals.verdict(goal, run) for goal in all_goals]
     missed = [goal for goal, v in zip(all_goals, verdicts) if v["verdict"].startswith("missed")]
     noisy = page.write(run, verdicts, bounds.rows(missed, run), args.PAGE, png)
-    page.write_file(os.path.join(results, "goals.json"),
-                    json.dumps({"noisy": noisy, "goals": verdicts}, indent=1))
-    page.write_file(os.path.join(results, "plot.gp"), page.gnuplot_script(results, png))
+    summary = json.dumps({"noisy": noisy, "goals": verdicts}, indent=1)
+    Path(results, "goals.json").write_text(summary, encoding="utf-8")
+    Path(results, "plot.gp").write_text(page.gnuplot_script(results, png), encoding="utf-8")
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@ fields are described in docs/benchmarks-notes.md, for whoever edits the file."""
 import json
 import math
 import re
+from pathlib import Path
 
 from .bounds import RULES
 from .page import fmt_cv, fmt_num
@@ -34,8 +35,7 @@ class Goal:
 
 def read(path):
     """The goals of the file; a ValueError names the first bad row and what is wrong."""
-    with open(path, encoding="utf-8") as f:
-        doc = json.load(f)
+    doc = json.loads(Path(path).read_text(encoding="utf-8"))
     rows = doc.get("goals") if isinstance(doc, dict) else None
     if not isinstance(rows, list):
         raise ValueError('no list "goals"')

@@ -1,7 +1,7 @@
 """The page of one run: its header, the goals, what bounds the missed ones, every program's
 tables, and the plot's data and gnuplot script; and the figures as Markdown text."""
 import math
-import os
+from pathlib import Path
 
 from .run import CONTAINERS, INSTRUCTIONS_OF, Stat, per_key_ns, ratio, real_ns
 
@@ -70,11 +70,6 @@ def events(case, *names):
             for name in names]
 
 
-def write_file(path, text):
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
-
-
 class Page(list):
     """The page's lines in the making: headings and paragraphs, each ended by a blank line,
     and tables. `timed` collects every timed figure the sections show, in their order, for
@@ -110,9 +105,9 @@ class Page(list):
                     for n, t in shown])
         self.table(["ratio", "this run"],
                    [[label, cell_ratio(ratio(times[a], times[b]))] for label, a, b in RATIOS])
-        write_file(os.path.join(run.folder, "calls.dat"), "# label median min max\n" + "".join(
+        Path(run.folder, "calls.dat").write_text("# label median min max\n" + "".join(
             f"\"{n.replace('BM_', '').replace('_', ' ')}\" {t.median:.3f} {t.min:.3f} {t.max:.3f}\n"
-            for n, t in shown))
+            for n, t in shown), encoding="utf-8")
         self.threads()
 
     def threads(self):
@@ -155,11 +150,11 @@ class Page(list):
             self.table(["", "ns per call in each process (median over processes ±cv)",
                         "M calls/s, all processes", f"threads at {copies} / processes"], rows)
         one = mod[1].median if 1 in mod else 0.0
-        write_file(os.path.join(run.folder, "threads.dat"),
-                   "# threads module_Mps reference_Mps ideal_module_Mps\n" + "".join(
-                       f"{k} {mod[k].median / 1e6 if k in mod else 0.0:.4f} "
-                       f"{ref[k].median / 1e6 if k in ref else 0.0:.4f} {one * k / 1e6:.4f}\n"
-                       for k in threads))
+        Path(run.folder, "threads.dat").write_text(
+            "# threads module_Mps reference_Mps ideal_module_Mps\n" + "".join(
+                f"{k} {mod[k].median / 1e6 if k in mod else 0.0:.4f} "
+                f"{ref[k].median / 1e6 if k in ref else 0.0:.4f} {one * k / 1e6:.4f}\n"
+                for k in threads), encoding="utf-8")
 
     def containers_table(self, heading, op, value, shown, shown_ratio):
         """One row per size: every container's figure as shown(name, stat), then ours over
@@ -346,9 +341,9 @@ def write(run, verdicts, bounds, path, png):
               "[benchmarks-notes.md](benchmarks-notes.md).")
     noisy = page.header()
     if run.af.names():
-        page.text(f"![ns per call and throughput against threads]({os.path.basename(png)})")
+        page.text(f"![ns per call and throughput against threads]({Path(png).name})")
     page.goals(verdicts, bounds)
-    write_file(path, "\n".join(page + body).rstrip("\n") + "\n")
+    Path(path).write_text("\n".join(page + body).rstrip("\n") + "\n", encoding="utf-8")
     return noisy
 
 

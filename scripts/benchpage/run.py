@@ -2,8 +2,8 @@
 summarised as medians with their spread."""
 import json
 import math
-import os
 import re
+from pathlib import Path
 
 # Where the instruction counts come from, as the page names it.
 CALLGRIND = "callgrind (bench_instructions)"
@@ -23,13 +23,10 @@ LABELS = dict(CONTAINERS + [("PagedArray", "VQ::PagedArray"), ("StdDeque", "std:
 UNIT = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
-def load(folder, name):
-    """The JSON of one file of the folder, or None where the run did not write it."""
-    path = os.path.join(folder, name)
-    if not os.path.exists(path):
-        return None
-    with open(path, encoding="utf-8") as f:
-        return json.load(f)
+def load(*path):
+    """The JSON of one file of the run, or None where the run did not write it."""
+    path = Path(*path)
+    return json.loads(path.read_text(encoding="utf-8")) if path.exists() else None
 
 
 class Stat:
@@ -96,11 +93,10 @@ class Results:
 
 def processes(results):
     """(number of processes, name -> Stat over the processes of their median ns per call)."""
-    folder = os.path.join(results, "processes")
-    files = [f for f in os.listdir(folder) if f.endswith(".json")] if os.path.isdir(folder) else []
+    files = sorted(Path(results, "processes").glob("*.json"))
     times = {}
-    for f in sorted(files):
-        doc = Results(load(folder, f))
+    for path in files:
+        doc = Results(load(path))
         for name in doc.names():
             times.setdefault(name, []).append(doc.stat(name).median)
     return (len(files), {name: Stat(v) for name, v in times.items()}) if times else None

@@ -6,7 +6,7 @@ import re
 from pathlib import Path
 
 from .bounds import RULES
-from .page import fmt_cv, fmt_num
+from .page import cell, cell_ratio
 from .run import CALLGRIND, Stat, per_key_ns, ratio
 
 # The programs whose figures a goal may use: the time of a benchmark is per key where it
@@ -114,8 +114,7 @@ def verdict(goal, run):
     if known:
         met = figure.median <= goal.target if goal.at_most else figure.median >= goal.target
         verdict = "met" if met else "missed"
-        shown = f"{figure.median:.2f}" if abs(figure.median) < 100 else fmt_num(figure.median)
-        shown += fmt_cv(figure)
+        shown = (cell_ratio if abs(figure.median) < 100 else cell)(figure)
         # Within one cv of the target: another run may well decide otherwise.
         if abs(figure.median - goal.target) < figure.cv * figure.median:
             verdict += " (within the spread)"

@@ -2,75 +2,49 @@
 """Turns one run of scripts/bench into the benchmark page, its plot's data and script,
 and the goal verdicts.
 
-usage: scripts/bench-report.py [--goals FILE] RESULTS_DIR PAGE PLOT_PNG
-       scripts/bench-report.py --help
-
-RESULTS_DIR holds the run's files, each optional: run.json (what scripts/bench records
-about the run and the machine), assert_filter.json, processes/*.json, containers.json,
-containers-large.json, fastbins-off.json (the 16-key builds and appends again without
-glibc's fastbins), vqroot.json (Google Benchmark's --benchmark_out with every repetition),
-instructions.json and instructions-build.json (scripts/bench-callgrind.py; the second
-per key added to a set of 100,000) and layout.json (bench_layout: the string's
-inline room, the key, the entry and the standard node). The goals and their targets are
-read from FILE (default: bench/goals.json; docs/benchmarks-notes.md says how to change
-one). Written: PAGE (Markdown, figures only: the hand-written explanation is
-docs/benchmarks-notes.md), and into RESULTS_DIR goals.json (every goal with its figure and
-verdict, and whether the run was noisy), plot.gp and its data, from which gnuplot draws
-PLOT_PNG. For every goal the run misses, the page names the figure of the same run that
-bounds it.
-
-Every median is shown with its spread: the coefficient of variation (cv) over the
-repetitions; a ratio's cv is the two cvs added in quadrature. A run in which any timed
-figure has a cv above 5 % is marked noisy. Only the standard library is used.
+RESULTS_DIR holds the run's files as scripts/bench writes them, each optional (listed in
+docs/benchmarks-notes.md, which also explains the page). The goals and their targets are
+read from FILE (default: bench/goals.json). Written: PAGE (Markdown, figures only), and
+into RESULTS_DIR goals.json (every goal with its figure and verdict, and whether the run
+was noisy), plot.gp and its data, from which gnuplot draws PLOT_PNG. Only the standard
+library is used.
 """
+import argparse
 import json
-import os
 import sys
+from pathlib import Path
 
 # Importing the package beside this script leaves no __pycache__ in the source tree.
 sys.dont_write_bytecode = True
 from benchpage import bounds, goals, page
 from benchpage.run import Run
 
-GOALS = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "bench", "goals.json")
+GOALS = Path(__file__).absolute().parent.parent / "bench" / "goals.json"
 
 
-def fail(message, status):
-    print(f"bench-report.py: {message}", file=sys.stderr)
-    return status
-
-
-def main(args):
-    if args and args[0] in ("-h", "--help"):
-        print(__doc__.strip())
-        return 0
-    goals_file = os.path.normpath(GOALS)
-    if args and args[0].startswith("--goals="):
-        goals_file, args = args[0].split("=", 1)[1], args[1:]
-    elif len(args) >= 2 and args[0] == "--goals":
-        goals_file, args = args[1], args[2:]
-    if len(args) != 3 or any(a.startswith("-") for a in args):
-        return fail("usage: bench-report.py [--goals FILE] RESULTS_DIR PAGE PLOT_PNG "
-                    "(see --help)", 2)
-    results, page_file, png = args
-    if not os.path.isdir(results):
-        return fail(f"no results folder {results}", 1)
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--goals", metavar="FILE", default=GOALS)
+    for name in ("RESULTS_DIR", "PAGE", "PLOT_PNG"):
+        parser.add_argument(name)
+    args = parser.parse_args()
+    results, png = args.RESULTS_DIR, args.PLOT_PNG
+    if not Path(results).is_dir():
+        parser.exit(1, f"bench-report.py: no results folder {results}\n")
     try:
-        with open(goals_file, encoding="utf-8") as f:
-            doc = json.load(f)
-        all_goals = goals.read(doc, bounds.RULES)
-    except (OSError, ValueError, goals.GoalsError) as e:
-        return fail(f"{goals_file}: {e}", 1)
+        all_goals = goals.read(args.goals)
+    except (OSError, ValueError) as e:
+        parser.exit(1, f"bench-report.py: {args.goals}: {e}\n")
 
     run = Run(results)
     verdicts = [goals.verdict(goal, run) for goal in all_goals]
-    noisy = page.write(run, all_goals, verdicts, page_file, png)
-    with open(os.path.join(results, "goals.json"), "w", encoding="utf-8") as f:
-        json.dump({"noisy": noisy, "goals": verdicts}, f, indent=1)
-    with open(os.path.join(results, "plot.gp"), "w", encoding="utf-8") as f:
-        f.write(page.gnuplot_script(results, png))
-    return 0
+    missed = [goal for goal, v in zip(all_goals, verdicts) if v["verdict"].startswith("missed")]
+    noisy = page.write(run, verdicts, bounds.rows(missed, run), args.PAGE, png)
+    summary = json.dumps({"noisy": noisy, "goals": verdicts}, indent=1)
+    Path(results, "goals.json").write_text(summary, encoding="utf-8")
+    Path(results, "plot.gp").write_text(page.gnuplot_script(results, png), encoding="utf-8")
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    main()

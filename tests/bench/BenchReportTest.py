@@ -297,7 +297,9 @@ class GoalsFileTest(unittest.TestCase):
                  ([{"goal": "g", "at most": 1, "figure": time, "bound": "hits"}],
                   "the bound 'hits' needs keys"),
                  ([{"goal": "g {keys}", "at most": 1, "figure": time}],
-                  "goal 1 ('g {keys}'): a name asks")]
+                  "goal 1 ('g {keys}'): a name asks"),
+                 ([{"goal": "g {keys.size}", "at most": 1, "figure": time, "keys": [16]}],
+                  "goal 1 ('g {keys.size}'): a name asks")]
         for rows, message in cases:
             with self.subTest(message=message):
                 folder, goals_file = self.run_with_goals(rows)

@@ -41,7 +41,7 @@ foreach(_entry IN LISTS _cache)
       fail("as a subproject: ${_entry}")
     endif()
   elseif(MODE STREQUAL "external" AND _entry MATCHES
-         "^(IOCommonHostSDK_DIR|IOCOMMON_HOST_[A-Z_]+_(LIBRARY|DLL)|IOCOMMON_HOST_INCLUDE_DIR|XXHASH_INCLUDE_DIR|UTF8CPP_INCLUDE_DIR|pugixml_DIR)[:=]")
+         "^(IOCommonHostSDK_DIR|IOCOMMON_HOST_[A-Z_]+_(LIBRARY|DLL)|IOCOMMON_HOST_INCLUDE_DIR|XXHASH_INCLUDE_DIR|UTF8CPP_INCLUDE_DIR|EXPAT_INCLUDE_DIR|EXPAT_LIBRARY)[:=]")
     fail("with the product's own host targets, configure looked for ${CMAKE_MATCH_1}")
   endif()
 endforeach()

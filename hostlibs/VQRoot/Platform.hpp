@@ -31,6 +31,9 @@ void WriteDebugOutput(const char* text, std::size_t bytes) noexcept;
 bool IsDebuggerAttached() noexcept;
 // Stops in the attached debugger; returns when it lets the process go on.
 void BreakIntoDebugger() noexcept;
+// Ends the process at once and abnormally, as the C heap does when it finds itself
+// corrupted: no exit handlers, no destructors of statics, no message of its own.
+[[noreturn]] void StopProcess() noexcept;
 
 // The user's preference store (domain -1), or null when the system has none. The root
 // comes from Detail::NewRoot (PreferenceRoots.hpp), so CloseRootKey can destroy it; an

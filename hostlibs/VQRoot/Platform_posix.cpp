@@ -196,6 +196,8 @@ void BreakIntoDebugger() noexcept {
   sigaction(SIGTRAP, &previous, nullptr);
 }
 
+void StopProcess() noexcept { std::abort(); }
+
 // ---- Preferences ------------------------------------------------------------------------
 // The user's store is an INI file in the XDG configuration folder,
 // $XDG_CONFIG_HOME/Brannoc/Preferences.ini, or ~/.config when that variable is unset,

@@ -1,4 +1,5 @@
 // VQRoot on Windows: what Platform.hpp declares.
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -111,6 +112,12 @@ void WriteDebugOutput(const char* text, std::size_t bytes) noexcept {
 bool IsDebuggerAttached() noexcept { return ::IsDebuggerPresent() != FALSE; }
 
 void BreakIntoDebugger() noexcept { ::DebugBreak(); }
+
+// The exit status abort() gives, without the C runtime's message or error report.
+void StopProcess() noexcept {
+  ::TerminateProcess(::GetCurrentProcess(), 3);
+  std::abort();
+}
 
 // ---- Preferences ------------------------------------------------------------------------
 // The user's store is the registry under HKEY_CURRENT_USER\Software\Brannoc. A section is

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -204,6 +206,80 @@ TEST_F(MemoryManagerTest, ConcurrentRecordingAndFaultsStayConsistent) {
   for (int f : failures) failed += f;
   EXPECT_EQ(failed, kThreads * kRounds - 100);
   EXPECT_EQ(log.size(), 200u);  // 100 allocations, 100 frees
+}
+
+// ---- Blocks that are not the heap's own ------------------------------------------------
+
+// The block a case gives back, made inside the dying process. None of them may be read:
+// an address that was never mapped shows that the heap asks its own table, never the
+// bytes in front of the block.
+struct ForeignBlockCase {
+  const char* name;
+  char* (*make)();
+  bool killPtr;  // given back with BMKillPtr, else with MemoryManager::Free
+};
+
+char* NeverMapped() { return reinterpret_cast<char*>(std::uintptr_t{0x10000} - 64); }
+char* FromTheCHeap() { return static_cast<char*>(std::malloc(32)); }
+char* FreedAlready() {
+  char* const block = static_cast<char*>(Allocate(32));
+  MemoryManager::Free(block);
+  return block;
+}
+char* InsideABlock() { return static_cast<char*>(Allocate(64)) + 16; }
+
+const ForeignBlockCase kForeignBlockCases[] = {
+    {"NeverMappedFree", NeverMapped, false},   {"NeverMappedKillPtr", NeverMapped, true},
+    {"FromTheCHeapFree", FromTheCHeap, false}, {"FromTheCHeapKillPtr", FromTheCHeap, true},
+    {"FreedAlreadyFree", FreedAlready, false}, {"FreedAlreadyKillPtr", FreedAlready, true},
+    {"InsideABlockFree", InsideABlock, false}, {"InsideABlockKillPtr", InsideABlock, true},
+};
+
+class ForeignBlockTest : public Tests::LeakCheckedTest,
+                         public ::testing::WithParamInterface<ForeignBlockCase> {};
+
+// One line on standard error, naming the caller and the block, and the process ends.
+TEST_P(ForeignBlockTest, StopsTheProcessWithALineNamingTheBlock) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const ForeignBlockCase& c = GetParam();
+  const char* const caller = c.killPtr ? "BMKillPtr" : "VQ::MemoryManager::Free";
+  // The address itself only where it is the same in the dying process.
+  const std::string address = c.make == NeverMapped ? "0xffc0" : "0x\\w+";
+  const std::string line = std::string("^") + caller + ": " + address +
+                           " is not a live block of VQ::MemoryManager \\(never handed out, "
+                           "freed already, or a pointer into a block\\)\n$";
+  EXPECT_DEATH(
+      {
+        char* block = c.make();
+        if (c.killPtr) {
+          BMKillPtr(&block);
+        } else {
+          MemoryManager::Free(block);
+        }
+      },
+      line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ForeignBlockTest, ::testing::ValuesIn(kForeignBlockCases),
+                         [](const ::testing::TestParamInfo<ForeignBlockCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// A block handed out again after being freed is live again, and so are neighbours of
+// a block given back: the table forgets exactly the block that went.
+TEST_F(MemoryManagerTest, BlocksStayLiveAroundOnesGivenBack) {
+  std::vector<void*> blocks;
+  for (int i = 0; i < 5000; ++i) blocks.push_back(Allocate(static_cast<std::size_t>(i % 97)));
+  // Every other one back, then the rest in reverse, with fresh blocks in between that
+  // may take the freed addresses.
+  for (std::size_t i = 0; i < blocks.size(); i += 2) MemoryManager::Free(blocks[i]);
+  for (std::size_t i = 0; i < blocks.size(); i += 2) blocks[i] = Allocate(8);
+  EXPECT_EQ(VQTesting::LiveBlockCount(), LiveAtStart() + blocks.size());
+  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+    char* block = static_cast<char*>(*it);
+    BMKillPtr(&block);
+    EXPECT_EQ(block, nullptr);
+  }
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ struct alignas(64) LiveShard {
   // Addresses; 0 marks a free slot (the C heap never hands out address 0).
   std::uintptr_t* slots = nullptr;
   unsigned slotBits = 0;  // the table has 2^slotBits slots, none while slots is null
+  std::size_t mask = 0;   // 2^slotBits - 1
   std::size_t used = 0;
+  std::size_t limit = 0;  // at most half full, so that probes stay short
 };
 
 LiveShard gLiveShards[kShardCount];
@@ -45,13 +47,18 @@ std::size_t HomeSlot(std::uint64_t hash, unsigned slotBits) noexcept {
   return static_cast<std::size_t>((hash << kShardBits) >> (64 - slotBits));
 }
 
+// Out of line: the uncontended lock is the exchange alone.
+[[gnu::noinline]] void WaitForShard(LiveShard& shard) noexcept {
+  do {
+    // Waits without writing, so that the owner keeps the line until it lets go.
+    while (shard.locked.load(std::memory_order_relaxed)) std::this_thread::yield();
+  } while (shard.locked.exchange(true, std::memory_order_acquire));
+}
+
 class ShardLock {
 public:
   explicit ShardLock(LiveShard& shard) noexcept : shard_(shard) {
-    while (shard_.locked.exchange(true, std::memory_order_acquire)) {
-      // Waits without writing, so that the owner keeps the line until it lets go.
-      while (shard_.locked.load(std::memory_order_relaxed)) std::this_thread::yield();
-    }
+    if (shard_.locked.exchange(true, std::memory_order_acquire)) WaitForShard(shard_);
   }
   ~ShardLock() { shard_.locked.store(false, std::memory_order_release); }
   ShardLock(const ShardLock&) = delete;
@@ -84,6 +91,8 @@ void Place(std::uintptr_t* slots, unsigned slotBits, std::uintptr_t address) noe
   }
   shard.slots = slots;
   shard.slotBits = bits;
+  shard.mask = (std::size_t{1} << bits) - 1;
+  shard.limit = std::size_t{1} << (bits - 1);
   return true;
 }
 
@@ -93,11 +102,7 @@ bool EnterLiveBlock(const void* block) noexcept {
   const auto address = reinterpret_cast<std::uintptr_t>(block);
   LiveShard& shard = ShardOf(Hash(address));
   const ShardLock lock(shard);
-  // At most half full, so that probes stay short.
-  if ((shard.used + 1) * 2 > (shard.slots == nullptr ? 0 : std::size_t{1} << shard.slotBits) &&
-      !Grow(shard)) {
-    return false;
-  }
+  if (shard.used >= shard.limit && !Grow(shard)) return false;
   Place(shard.slots, shard.slotBits, address);
   ++shard.used;
   return true;
@@ -110,7 +115,7 @@ bool RemoveLiveBlock(const void* block) noexcept {
   const ShardLock lock(shard);
   if (shard.slots == nullptr) return false;
   const unsigned bits = shard.slotBits;
-  const std::size_t mask = (std::size_t{1} << bits) - 1;
+  const std::size_t mask = shard.mask;
   std::size_t hole = HomeSlot(hash, bits);
   while (shard.slots[hole] != address) {
     if (shard.slots[hole] == 0) return false;

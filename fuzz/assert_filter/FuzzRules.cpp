@@ -70,8 +70,8 @@ std::string Why(const std::string& rule, const std::vector<std::string>& fields)
   const std::string action = Strip(fields[0]);
   if (action.empty()) return "no action";
   if (action != "ignore" && action != "report" && action != "once" && action != "banner" &&
-      action != "break") {
-    return "unknown action \"" + action + "\" (ignore, report, once, banner or break)";
+      action != "break" && action != "count") {
+    return "unknown action \"" + action + "\" (ignore, report, once, banner, break or count)";
   }
   const std::string file = Strip(fields[1]);
   if (file.find('/') != std::string::npos || file.find('\\') != std::string::npos) {

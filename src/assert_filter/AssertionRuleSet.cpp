@@ -59,13 +59,13 @@ VQ::UniString UniStringFromUtf8(std::string_view utf8) {
 }
 
 // `text` (UTF-8) in the system's narrow encoding, or none when that cannot hold it.
-std::optional<std::string> SystemText(const std::string& text) {
+std::optional<HostMemory::String> SystemText(const HostMemory::String& text) {
   const VQ::UniString wide = UniStringFromUtf8(text);
   const VQ::UniString::CStr narrow =
       wide.ToCStr(0, VQ::kWholeStringRange, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
   // A character the encoding lacks became a stand-in, which would match that instead.
   if (!(VQ::UniString(narrow.text, VQ_CHARCODE_SYSTEM) == wide)) return std::nullopt;
-  return std::string(narrow.text);
+  return HostMemory::String(narrow.text);
 }
 
 void PrintSkippedRule(const SkippedRule& skipped) {
@@ -121,7 +121,7 @@ AssertionRuleSet::AssertionRuleSet(const RuleList& list) {
 }
 
 AssertionRuleSet AssertionRuleSet::Read() {
-  const std::string value = ReadAssertionRulesVariable();
+  const HostMemory::String value = ReadAssertionRulesVariable();
   if (value.empty()) return AssertionRuleSet();
   const RuleList list = ParseAssertionRules(value);
   AssertionRuleSet rules(list);
@@ -152,6 +152,7 @@ RuleVerdict AssertionRuleSet::Decide(const char* expression, const IO::Name& nam
         return RuleVerdict::Report;
       case RuleAction::Banner: return RuleVerdict::Banner;
       case RuleAction::Break: return RuleVerdict::Break;
+      case RuleAction::Count: return RuleVerdict::Drop;
     }
   }
   return RuleVerdict::NoRuleMatched;

@@ -11,13 +11,13 @@
 
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "assert_filter/AssertionRules.hpp"
 #include "assert_filter/OnceTable.hpp"
 #include "host/InputOutput.hpp"
 #include "host/VQRoot.hpp"
+#include "module/HostAllocator.hpp"
 
 namespace OAH {
 
@@ -54,10 +54,10 @@ private:
     bool anyFile;
     // Without a wildcard the name is compared with exactFile, else matched with pattern.
     bool wildcardFree;
-    std::string pattern;
+    HostMemory::String pattern;
     VQ::UniString exactFile;
-    std::optional<std::string> expression;  // narrow; none: any expression
-    bool matchesNothing;                    // its expression has no narrow form
+    std::optional<HostMemory::String> expression;  // narrow; none: any expression
+    bool matchesNothing;                           // its expression has no narrow form
   };
 
   std::vector<Rule> rules_;

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <initializer_list>
 
 #include "assert_filter/IgnoredAssertions.hpp"
 
@@ -72,7 +73,7 @@ std::string_view NextField(std::string_view* rest) {
 
 std::optional<RuleAction> ActionNamed(std::string_view name) {
   for (RuleAction action : {RuleAction::Ignore, RuleAction::Report, RuleAction::Once,
-                            RuleAction::Banner, RuleAction::Break}) {
+                            RuleAction::Banner, RuleAction::Break, RuleAction::Count}) {
     if (name == ActionName(action)) return action;
   }
   return std::nullopt;
@@ -99,10 +100,16 @@ LineText ReadLine(std::string_view text, int* line) {
   return LineText::Number;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// The texts one after the other. Appended in place: GCC 12 warns wrongly (-Wrestrict)
+// of the concatenation operators on strings of another allocator at -O3.
+HostMemory::String Joined(std::initializer_list<std::string_view> parts) {
+  HostMemory::String text;
+  for (const std::string_view part : parts) text += part;
+  return text;
+}
 
 // The rule read from `text` (trimmed, not empty), or why it cannot be.
-std::optional<AssertionRule> ReadRule(std::string_view text, std::string* reason) {
+std::optional<AssertionRule> ReadRule(std::string_view text, HostMemory::String* reason) {
   if (!IsUtf8(text)) {
     *reason = "not UTF-8";
     return std::nullopt;
@@ -120,12 +127,13 @@ std::optional<AssertionRule> ReadRule(std::string_view text, std::string* reason
   }
   const std::optional<RuleAction> action = ActionNamed(actionName);
   if (!action) {
-    *reason = "unknown action " + Quoted(actionName) + " (ignore, report, once, banner or break)";
+    *reason = Joined(
+        {"unknown action \"", actionName, "\" (ignore, report, once, banner, break or count)"});
     return std::nullopt;
   }
   rule.action = *action;
   if (file.find_first_of("/\\") != std::string_view::npos) {
-    *reason = "file name " + Quoted(file) + " holds a path separator";
+    *reason = Joined({"file name \"", file, "\" holds a path separator"});
     return std::nullopt;
   }
   if (!file.empty()) {
@@ -139,13 +147,14 @@ std::optional<AssertionRule> ReadRule(std::string_view text, std::string* reason
     int number = 0;
     const LineText read = ReadLine(line, &number);
     if (read != LineText::Number) {
-      *reason = "line " + Quoted(line) +
-                (read == LineText::OutOfRange ? " is out of range" : " is not a number");
+      *reason =
+          Joined({"line \"", line,
+                  read == LineText::OutOfRange ? "\" is out of range" : "\" is not a number"});
       return std::nullopt;
     }
     rule.line = number;
   }
-  if (!IsAny(expression)) rule.expression = std::string(expression);
+  if (!IsAny(expression)) rule.expression = HostMemory::String(expression);
   return rule;
 }
 
@@ -161,13 +170,13 @@ RuleList ParseAssertionRules(std::string_view value) {
     value.remove_prefix(end < value.size() ? end + 1 : end);
     if (text.empty()) continue;
     ++number;
-    std::string reason;
+    HostMemory::String reason;
     std::optional<AssertionRule> rule = ReadRule(text, &reason);
     if (rule) {
       rule->number = number;
       list.rules.push_back(std::move(*rule));
     } else {
-      list.skipped.push_back(SkippedRule{number, std::string(text), std::move(reason)});
+      list.skipped.push_back(SkippedRule{number, HostMemory::String(text), std::move(reason)});
     }
   }
   return list;
@@ -189,19 +198,31 @@ const char* ActionName(RuleAction action) {
     case RuleAction::Once: return "once";
     case RuleAction::Banner: return "banner";
     case RuleAction::Break: return "break";
+    case RuleAction::Count: return "count";
   }
   return "ignore";
 }
 
-std::string NormalForm(const AssertionRule& rule) {
-  return std::string(ActionName(rule.action)) + ":" + rule.file + ":" +
-         (rule.line ? std::to_string(*rule.line) : std::string("*")) + ":" +
-         rule.expression.value_or("*");
+HostMemory::String NormalForm(const AssertionRule& rule) {
+  HostMemory::String text(ActionName(rule.action));
+  text += ':';
+  text += rule.file;
+  text += ':';
+  if (rule.line) {
+    HostMemory::AppendDecimal(&text, *rule.line);
+  } else {
+    text += '*';
+  }
+  text += ':';
+  text += rule.expression ? std::string_view(*rule.expression) : std::string_view("*");
+  return text;
 }
 
-std::string SkippedRuleMessage(const SkippedRule& skipped) {
-  return "assertion rule " + std::to_string(skipped.number) + " " + Quoted(skipped.text) +
-         " skipped: " + skipped.reason;
+HostMemory::String SkippedRuleMessage(const SkippedRule& skipped) {
+  HostMemory::String text("assertion rule ");
+  HostMemory::AppendDecimal(&text, skipped.number);
+  text += Joined({" \"", skipped.text, "\" skipped: ", skipped.reason});
+  return text;
 }
 
 bool IsWildcardFree(std::string_view pattern) {

@@ -1,12 +1,12 @@
 // The assertion rules of IOCOMMON_ODA_ASSERTS: a value read into rules, and rules that
 // cannot be read into skipped ones with their reason; the built-in rules and the normal
-// form of a rule. Standard library only: the driver compiles this file too, so that
-// `iocommon-host rules` reads a value exactly as the module does.
+// form of a rule. The driver compiles this file too, so that `iocommon-host rules` reads
+// a value exactly as the module does; its texts allocate through the host's memory manager.
 //
 // A value is a list of rules separated by ';' or line ends; white space (space, tab,
 // vertical tab, form feed) around a rule and around each of its fields is dropped, and
 // empty rules are passed over. A rule is ACTION[:FILE[:LINE[:EXPRESSION]]]:
-//   ACTION      ignore, report, once, banner or break
+//   ACTION      ignore, report, once, banner, break or count
 //   FILE        a pattern over the reporting file's name: '*' any run of characters,
 //               '?' one character; empty or '*' for any file
 //   LINE        a decimal int, '-' allowed; empty or '*' for any line
@@ -15,28 +15,29 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
+
+#include "module/HostAllocator.hpp"
 
 namespace OAH {
 
 inline constexpr const char kAssertionRulesVariable[] = "IOCOMMON_ODA_ASSERTS";
 
-enum class RuleAction { Ignore, Report, Once, Banner, Break };
+enum class RuleAction { Ignore, Report, Once, Banner, Break, Count };
 
 struct AssertionRule {
   RuleAction action;
-  std::string file;                       // the pattern; "*" for any file
-  std::optional<int> line;                // none: any line
-  std::optional<std::string> expression;  // none: any expression
-  unsigned int number;                    // among the rules written, from 1; 0: built in
+  HostMemory::String file;                       // the pattern; "*" for any file
+  std::optional<int> line;                       // none: any line
+  std::optional<HostMemory::String> expression;  // none: any expression
+  unsigned int number;                           // among the rules written, from 1; 0: built in
 };
 
 struct SkippedRule {
-  unsigned int number;  // counted as for AssertionRule::number
-  std::string text;     // the rule as written, without the white space around it
-  std::string reason;
+  unsigned int number;      // counted as for AssertionRule::number
+  HostMemory::String text;  // the rule as written, without the white space around it
+  HostMemory::String reason;
 };
 
 struct RuleList {
@@ -54,10 +55,10 @@ std::vector<AssertionRule> BuiltInRules();
 const char* ActionName(RuleAction action);
 
 // ACTION:FILE:LINE:EXPRESSION, '*' for any; read back, it gives the same rule.
-std::string NormalForm(const AssertionRule& rule);
+HostMemory::String NormalForm(const AssertionRule& rule);
 
 // assertion rule N "TEXT" skipped: REASON
-std::string SkippedRuleMessage(const SkippedRule& skipped);
+HostMemory::String SkippedRuleMessage(const SkippedRule& skipped);
 
 bool IsWildcardFree(std::string_view pattern);
 

@@ -16,37 +16,38 @@ namespace OAH {
 
 #if defined(_WIN32)
 
-std::string ReadAssertionRulesVariable() {
+HostMemory::String ReadAssertionRulesVariable() {
   static_assert(sizeof(WCHAR) == sizeof(unsigned short), "UTF-16 units");
   WCHAR name[sizeof kAssertionRulesVariable];
   for (std::size_t i = 0; i < sizeof kAssertionRulesVariable; ++i) {
     name[i] = static_cast<WCHAR>(kAssertionRulesVariable[i]);
   }
-  std::basic_string<WCHAR> value;
+  HostMemory::Vector<WCHAR> value;
   DWORD room = ::GetEnvironmentVariableW(name, nullptr, 0);
   // Another thread may lengthen the value between the calls: then the room asked for
   // again is the larger one.
   while (room > value.size()) {
-    value.assign(room, WCHAR{0});
+    value.assign(room, WCHAR{0});  // room > 0: the loop's condition
     const DWORD length = ::GetEnvironmentVariableW(name, &value[0], room);
-    if (length == 0) return std::string();
+    if (length == 0) return HostMemory::String();
     if (length < room) {
       value.resize(length);
       break;
     }
     room = length;
   }
-  if (value.empty() || value[0] == 0) return std::string();
-  const VQ::UniString text(reinterpret_cast<const unsigned short*>(value.c_str()));
+  if (value.empty() || value[0] == 0) return HostMemory::String();
+  value.push_back(WCHAR{0});
+  const VQ::UniString text(reinterpret_cast<const unsigned short*>(value.data()));
   const VQ::UniString::CStr utf8 = text.ToCStr(VQ_CHARCODE_UTF8);
-  return std::string(utf8.text);
+  return HostMemory::String(utf8.text);
 }
 
 #else
 
-std::string ReadAssertionRulesVariable() {
+HostMemory::String ReadAssertionRulesVariable() {
   const char* const value = std::getenv(kAssertionRulesVariable);
-  return value != nullptr ? std::string(value) : std::string();
+  return value != nullptr ? HostMemory::String(value) : HostMemory::String();
 }
 
 #endif

@@ -2,13 +2,13 @@
 // `iocommon-host rules` reads the variable as the module does.
 #pragma once
 
-#include <string>
+#include "module/HostAllocator.hpp"
 
 namespace OAH {
 
 // Empty when the variable is unset (or empty); then nothing but the environment is
 // consulted. On Windows the variable is read as UTF-16, whatever the ANSI code page
 // holds, and an unpaired surrogate becomes U+FFFD.
-std::string ReadAssertionRulesVariable();
+HostMemory::String ReadAssertionRulesVariable();
 
 }  // namespace OAH

@@ -46,7 +46,7 @@ TEST_F(AssertRulesReadRetryTest, AFailedReadIsMadeAgainWithoutThePreference) {
   // Read now, its skipped rules named now, once; a byte that is no UTF-8 as U+FFFD.
   std::vector<std::string> skipped{
       "IOCommon: assertion rule 1 \"bogus\" skipped: unknown action \"bogus\" "
-      "(ignore, report, once, banner or break)\n"};
+      "(ignore, report, once, banner, break or count)\n"};
 #if !defined(_WIN32)
   skipped.push_back("IOCommon: assertion rule 3 \"ignore:\xef\xbf\xbd.cpp\" skipped: not UTF-8\n");
 #endif

@@ -67,7 +67,7 @@ struct FalseWithRules {
 using AssertRulesTest = HandlerTest<FalseWithRules>;
 
 TEST_F(AssertRulesTest, SkippedRulesAreNamedOnceAtTheFirstAssertion) {
-  const std::string actions = " (ignore, report, once, banner or break)";
+  const std::string actions = " (ignore, report, once, banner, break or count)";
   EXPECT_EQ(
       TheFirstCall().output.pieces,
       (std::vector<std::string>{

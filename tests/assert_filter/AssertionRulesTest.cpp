@@ -20,19 +20,20 @@ struct ParseCase {
 
 std::vector<std::string> NormalForms(const OAH::RuleList& list) {
   std::vector<std::string> forms;
-  for (const OAH::AssertionRule& rule : list.rules) forms.push_back(OAH::NormalForm(rule));
+  for (const OAH::AssertionRule& rule : list.rules)
+    forms.emplace_back(std::string_view(OAH::NormalForm(rule)));
   return forms;
 }
 
 std::vector<std::string> Messages(const OAH::RuleList& list) {
   std::vector<std::string> messages;
   for (const OAH::SkippedRule& skipped : list.skipped) {
-    messages.push_back(OAH::SkippedRuleMessage(skipped));
+    messages.emplace_back(std::string_view(OAH::SkippedRuleMessage(skipped)));
   }
   return messages;
 }
 
-const char kActions[] = " (ignore, report, once, banner or break)";
+const char kActions[] = " (ignore, report, once, banner, break or count)";
 
 TEST(AssertionRulesTest, ValuesReadAsRulesInNormalFormOrAsSkippedRules) {
   const std::string unknown = std::string("skipped: unknown action ");
@@ -115,7 +116,7 @@ TEST(AssertionRulesTest, TheBuiltInRulesAreTheIgnoreListsKeysInOrder) {
   EXPECT_EQ(OAH::NormalForm(rules[0]), "ignore:BmElemSetTrackingImpl.cpp:*:idx < localIds.size()");
   for (std::size_t i = 0; i < rules.size(); ++i) {
     const OAH::IgnoredAssertion& row = OAH::kIgnoredAssertions[i];
-    EXPECT_EQ(OAH::NormalForm(rules[i]),
+    EXPECT_EQ(std::string_view(OAH::NormalForm(rules[i])),
               std::string("ignore:") + row.fileName + ":*:" + row.expression);
     EXPECT_EQ(rules[i].number, 0u);
   }

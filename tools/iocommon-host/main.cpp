@@ -296,15 +296,17 @@ Driver::JsonObject RuleObject(const OAH::AssertionRule& rule) {
   } else {
     object.AddNull("line");
   }
-  return object.Add("expression", rule.expression);
+  if (!rule.expression) return object.AddNull("expression");
+  return object.Add("expression", std::string_view(*rule.expression));
 }
 
 // Parsed by the module's own code, compiled into the driver as well.
 CommandResult RunRules(const Invocation& invocation) {
   const std::vector<std::string>& args = invocation.operands;
   if (args.size() > 1) throw UsageError("rules takes at most one TEXT", "rules");
-  const OAH::RuleList list =
-      OAH::ParseAssertionRules(args.empty() ? OAH::ReadAssertionRulesVariable() : args[0]);
+  const OAH::RuleList list = args.empty()
+                                 ? OAH::ParseAssertionRules(OAH::ReadAssertionRulesVariable())
+                                 : OAH::ParseAssertionRules(args[0]);
   std::vector<OAH::AssertionRule> rules = OAH::BuiltInRules();
   rules.insert(rules.end(), list.rules.begin(), list.rules.end());
 
@@ -322,11 +324,14 @@ CommandResult RunRules(const Invocation& invocation) {
     output = Driver::JsonObject().Add("rules", ruleObjects).Add("skipped", skippedObjects).Text() +
              "\n";
   } else {
-    for (const OAH::AssertionRule& rule : rules) output += OAH::NormalForm(rule) + "\n";
+    for (const OAH::AssertionRule& rule : rules) {
+      output += std::string_view(OAH::NormalForm(rule));
+      output += '\n';
+    }
   }
   CommandResult result(output);
   for (const OAH::SkippedRule& skipped : list.skipped) {
-    result.failures.push_back(OAH::SkippedRuleMessage(skipped));
+    result.failures.emplace_back(std::string_view(OAH::SkippedRuleMessage(skipped)));
   }
   return result;
 }

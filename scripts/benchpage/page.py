@@ -287,7 +287,8 @@ class Page(list):
                         f"{header.get('memory', '?')} of memory, "
                         f"{header.get('system', 'unknown system')}"],
             ["load average (1, 5, 15 min)", f"at the start {loads[0]}; at the end {loads[1]}"],
-            ["build", f"release preset, {header.get('compiler', 'unknown compiler')}; Google "
+            ["build", f"bench preset (the release build), "
+                      f"{header.get('compiler', 'unknown compiler')}; Google "
                       f"Benchmark {header.get('benchmark_version', '?')}{library}"],
             ["repetitions", repetitions]], ["---", "---"])
 

@@ -197,21 +197,23 @@ case "$case_name" in
     export FAKE_sudo='"$@"'
     fake id
     run "$scripts/install-deps" fuzz
+    # Each apt-get run waits a bounded time for a lock another run holds, and says so.
     expect_rc 0
-    expect_call "apt-get update -qq"
-    expect_call "apt-get install -y -qq $fuzz_packages"
+    expect_call "apt-get -o DPkg::Lock::Timeout=600 update -qq"
+    expect_call "apt-get -o DPkg::Lock::Timeout=600 install -y -qq $fuzz_packages"
+    expect_err "waited for, up to 600 s"
     grep -q '^sudo' "$calls" && fail "sudo used by root: $(cat "$calls")"
     rm -f "$calls"
     export FAKE_id='echo 1000'
     run "$scripts/install-deps" fuzz
     expect_rc 0
-    expect_call "sudo apt-get install -y -qq $fuzz_packages"
-    expect_call "apt-get install -y -qq $fuzz_packages"
+    expect_call "sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq $fuzz_packages"
+    expect_call "apt-get -o DPkg::Lock::Timeout=600 install -y -qq $fuzz_packages"
     ;;
 
   install-deps-apt-fails)
     export FAKE_MISSING="$fuzz_packages" FAKE_id='echo 0'
-    export FAKE_apt_get='case "$1" in update) exit 0 ;; *) exit 100 ;; esac'
+    export FAKE_apt_get='case " $* " in *" update "*) exit 0 ;; *) exit 100 ;; esac'
     fake id
     run "$scripts/install-deps" fuzz
     expect_rc 1

@@ -429,8 +429,9 @@ std::size_t ParseOptions(std::vector<std::string>& args, const char* shortOption
 }
 
 CommandResult Run(int argc, char** argv) {
-  std::vector<std::string> args = Driver::ProgramArguments(argc, argv);
-  args.insert(args.begin(), kProgram);
+  std::vector<std::string> args{std::string(kProgram)};
+  const std::vector<std::string> given = Driver::ProgramArguments(argc, argv);
+  args.insert(args.end(), given.begin(), given.end());
 
   Invocation invocation;
   bool help = false;

@@ -27,14 +27,14 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/package/IOCommon.pc @ONLY CONTENT [[
 # The IOCommon module. Code that calls its exports also links the host product's VQRoot,
 # whose types their arguments are (with our stand-ins from this prefix: -lVQRoot).
 prefix=${pcfiledir}/@_iocommon_pc_prefix@
-includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@/IOCommon
+includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@
 libdir=${prefix}/@IOCOMMON_LIBDIR@
 
 Name: IOCommon
 Description: ODA assertion filter and bug-report set-up for the Revit import/export add-on
 Version: @PROJECT_VERSION@
 Libs: -L${libdir} -lIOCommon
-Cflags: -I${includedir}
+Cflags: -I${includedir} -I${includedir}/IOCommon
 ]])
 install(FILES ${PROJECT_BINARY_DIR}/package/IOCommon.pc
   DESTINATION ${IOCOMMON_LIBDIR}/pkgconfig COMPONENT Development)

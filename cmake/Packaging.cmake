@@ -50,8 +50,7 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME windows-x64)
   # Most of an unstripped MinGW binary is the debug information of the static runtime it
-  # carries (IOCommon.dll: 529,470 bytes, 147,968 stripped); our own code is built
-  # without any in a release.
+  # carries; our own code is built without any in a release.
   set(CPACK_STRIP_FILES ON)
 else()
   set(CPACK_GENERATOR TGZ)

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,6 +21,7 @@
 #include "JsonText.hpp"
 #include "ModuleFile.hpp"
 #include "ModuleLoader.hpp"
+#include "ReplayInput.hpp"
 #include "ReporterSettings.hpp"
 #include "StandardOutput.hpp"
 #include "TD_RootTesting.hpp"
@@ -155,25 +156,21 @@ std::string LinePlace(const std::string& name, unsigned long number) {
 
 // Reads one line without its line end (LF, CR LF, or a CR at the end of the input) into
 // *text; false at the end of the input.
-bool ReadLine(std::istream& in, std::string* text, const std::string& name, unsigned long number) {
+bool ReadLine(Driver::ReplayInput& in, std::string* text, unsigned long number) {
   text->clear();
-  std::streambuf* const buffer = in.rdbuf();
-  constexpr int kEnd = std::char_traits<char>::eof();
+  constexpr int kEnd = Driver::ReplayInput::kEnd;
   for (;;) {
-    const int next = buffer->sbumpc();
-    if (next == kEnd) {
-      in.setstate(std::ios::eofbit);
-      return !text->empty();
-    }
+    const int next = in.Take();
+    if (next == kEnd) return !text->empty();
     if (next == '\n') return true;
     if (next == '\r') {
-      const int after = buffer->sgetc();
+      const int after = in.Peek();
       if (after == kEnd || after == '\n') continue;  // the line end, or the end of the input
     }
     // A NUL would cut the text there, and another assertion would be raised.
-    if (next == '\0') throw InputError(LinePlace(name, number) + "NUL byte in line");
+    if (next == '\0') throw InputError(LinePlace(in.Name(), number) + "NUL byte in line");
     if (text->size() == kMaxLineBytes) {
-      throw InputError(LinePlace(name, number) + "line longer than " +
+      throw InputError(LinePlace(in.Name(), number) + "line longer than " +
                        std::to_string(kMaxLineBytes) + " bytes");
     }
     text->push_back(static_cast<char>(next));
@@ -187,9 +184,10 @@ struct ReplayCounts {
 
 // Raises each line as it is read, so that only one line is held at a time, whatever the
 // input's length. The lines before a bad one stay raised and counted.
-void Replay(std::istream& in, const std::string& name, ReplayCounts* counts) {
+void Replay(Driver::ReplayInput& in, ReplayCounts* counts) {
+  const std::string& name = in.Name();
   std::string text;
-  for (unsigned long number = 1; ReadLine(in, &text, name, number); ++number) {
+  for (unsigned long number = 1; ReadLine(in, &text, number); ++number) {
     if (text.empty()) continue;
     const std::size_t first = text.find('\t');
     const std::size_t second = first == std::string::npos ? first : text.find('\t', first + 1);
@@ -205,7 +203,19 @@ void Replay(std::istream& in, const std::string& name, ReplayCounts* counts) {
     ++counts->raised;
     if (probe.Finish() != Driver::DebugOutputSeen::Nothing) ++counts->reported;
   }
-  if (in.bad()) throw InputError("cannot read " + name);
+}
+
+// Runs the replay; what stops it after raising began (a bad line, a read error, running
+// out of memory) is returned, so that the summary of the lines raised before still comes.
+std::optional<std::string> ReplayToEnd(Driver::ReplayInput& in, ReplayCounts* counts) {
+  try {
+    Replay(in, counts);
+  } catch (const std::bad_alloc&) {
+    return std::string("out of memory");
+  } catch (const std::exception& failure) {
+    return std::string(failure.what());
+  }
+  return std::nullopt;
 }
 
 CommandResult RunReplay(const Invocation& invocation) {
@@ -213,30 +223,20 @@ CommandResult RunReplay(const Invocation& invocation) {
   if (args.size() > 1) throw UsageError("replay takes at most one FILE", "replay");
   const Driver::ModuleExports module = LoadCheckedModule(invocation);
   const bool standardInput = args.empty() || args[0] == "-";
-  std::ifstream file;
+  std::optional<Driver::ReplayInput> file;
   if (!standardInput) {
-    const std::filesystem::path path = std::filesystem::u8path(args[0]);
-    file.open(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot open " + args[0] + ": " + std::strerror(errno));
-    // A folder opens, and then reads as empty.
+    file.emplace(args[0]);
+    // A folder may open, and then fails to read or reads as empty.
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
+    if (std::filesystem::is_directory(std::filesystem::u8path(args[0]), ignored)) {
       throw std::runtime_error("cannot read " + args[0] + ": it is a folder");
     }
   }
+  Driver::ReplayInput standardInputStream;
 
   InstallFilteringHandler(module);
   ReplayCounts counts;
-  std::optional<std::string> error;
-  try {
-    if (standardInput) {
-      Replay(std::cin, "standard input", &counts);
-    } else {
-      Replay(file, args[0], &counts);
-    }
-  } catch (const InputError& failure) {
-    error = failure.what();
-  }
+  const std::optional<std::string> error = ReplayToEnd(file ? *file : standardInputStream, &counts);
   const std::int64_t ignored = counts.raised - counts.reported;
   CommandResult result(invocation.json
                            ? Driver::JsonObject()
@@ -491,6 +491,9 @@ int main(int argc, char** argv) {
     Driver::WriteStandardError(std::string(kProgram) + ": " + error.what() + " (see " + help +
                                ")\n");
     return kUsageError;
+  } catch (const std::bad_alloc&) {
+    Driver::WriteStandardError(std::string(kProgram) + ": out of memory\n");
+    return kFailure;
   } catch (const std::exception& error) {
     Driver::WriteStandardError(std::string(kProgram) + ": " + error.what() + "\n");
     return kFailure;

@@ -44,6 +44,9 @@ endfunction()
 #   FILESIZE 0          under a file-size limit of 0 blocks (ulimit -f; POSIX shells only):
 #                       every write that would make a file larger fails
 #   PIPE COMMAND        the output of the shell command COMMAND on standard input
+#   FAILING_INPUT mem   standard input whose first read fails (EIO; Linux only)
+#   FAILING_INPUT FILE  FILE's bytes on standard input, then a read that fails (ECONNRESET;
+#                       Linux only); both through FailingInput.py
 # Sets RC, OUT and ERR (line ends as LF) and LAST_ARGS. A driver that hangs is stopped
 # after a minute, and RC then says so.
 function(drive)
@@ -68,6 +71,11 @@ function(drive)
       set(_command sh -c "ulimit -f ${_value} && exec \"$@\"" sh ${_command})
     elseif(_key STREQUAL "PIPE")
       set(_command sh -c "${_value} | \"$@\"" sh ${_command})
+    elseif(_key STREQUAL "FAILING_INPUT" AND _value STREQUAL "mem")
+      set(_command "${PYTHON}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/FailingInput.py" mem ${_command})
+    elseif(_key STREQUAL "FAILING_INPUT")
+      set(_command "${PYTHON}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/FailingInput.py" reset
+                   "${_value}" ${_command})
     else()
       break()
     endif()

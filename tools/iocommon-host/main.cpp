@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Arguments.hpp"
@@ -113,12 +114,27 @@ const char* Outcome(Driver::DebugOutputSeen seen) {
   return seen == Driver::DebugOutputSeen::Nothing ? "ignored" : "reported";
 }
 
+// An assertion is raised with narrow text in the system's encoding. A text that encoding
+// cannot hold would be raised as another one (each character it lacks a '?', which rules
+// match as such), and the driver would show a text it never raised: it is refused.
+std::optional<std::string> CodePageProblem(const char* what, const std::string& text) {
+  if (Driver::SystemTextHolds(text)) return std::nullopt;
+  return std::string(what) + " has characters that " + Driver::SystemEncodingName() +
+         " cannot hold: " + text;
+}
+
 CommandResult RunAssert(const Invocation& invocation) {
   const std::vector<std::string>& args = invocation.operands;
   if (args.size() != 3) throw UsageError("assert takes EXPRESSION PATH LINE", "assert");
   int line = 0;
   if (!ParseLine(args[2], &line)) {
     throw UsageError("LINE must be an integer: " + args[2], "assert");
+  }
+  for (const auto& [what, text] :
+       {std::pair{"EXPRESSION", &args[0]}, std::pair{"PATH", &args[1]}}) {
+    if (const std::optional<std::string> problem = CodePageProblem(what, *text)) {
+      throw UsageError(*problem, "assert");
+    }
   }
   const Driver::ModuleExports module = LoadCheckedModule(invocation);
   InstallFilteringHandler(module);
@@ -182,6 +198,14 @@ struct ReplayCounts {
   std::int64_t reported = 0;
 };
 
+std::string RaisedLineText(const std::string& text, const char* what, const std::string& name,
+                           unsigned long number) {
+  if (const std::optional<std::string> problem = CodePageProblem(what, text)) {
+    throw InputError(LinePlace(name, number) + *problem);
+  }
+  return Driver::SystemText(text);
+}
+
 // Raises each line as it is read, so that only one line is held at a time, whatever the
 // input's length. The lines before a bad one stay raised and counted.
 void Replay(Driver::ReplayInput& in, ReplayCounts* counts) {
@@ -196,8 +220,10 @@ void Replay(Driver::ReplayInput& in, ReplayCounts* counts) {
         !ParseLine(text.substr(second + 1), &line)) {
       throw InputError(LinePlace(name, number) + "expected EXPRESSION<TAB>PATH<TAB>LINE");
     }
-    const std::string expression = Driver::SystemText(text.substr(0, first));
-    const std::string path = Driver::SystemText(text.substr(first + 1, second - first - 1));
+    const std::string expression =
+        RaisedLineText(text.substr(0, first), "EXPRESSION", name, number);
+    const std::string path =
+        RaisedLineText(text.substr(first + 1, second - first - 1), "PATH", name, number);
     Driver::DebugOutputProbe probe;
     OdAssert(expression.c_str(), path.c_str(), line);
     ++counts->raised;
@@ -264,6 +290,11 @@ CommandResult RunBugReport(const Invocation& invocation) {
                              Driver::DescribeVersionFile(versionFile) + "\n");
 
   const Driver::ReporterSettings settings = Driver::ReadReporterSettings();
+  // The reporter holds the location in the system's narrow encoding.
+  std::optional<std::string> reportLocation;
+  if (settings.reportLocation) {
+    reportLocation = Driver::ShownSystemText(*settings.reportLocation, args.empty() ? "" : args[0]);
+  }
   if (invocation.json) {
     Driver::JsonObject file;
     file.Add("path", versionFile.path)
@@ -271,14 +302,14 @@ CommandResult RunBugReport(const Invocation& invocation) {
         .Add("read", versionFile.read);
     return Driver::JsonObject()
                .Add("package_version", settings.packageVersion)
-               .Add("report_location", settings.reportLocation)
+               .Add("report_location", reportLocation)
                .Add("report_file_location", settings.reportFileLocation)
                .Add("version_file", file)
                .Text() +
            "\n";
   }
   return "package version: " + settings.packageVersion.value_or("(not set)") + "\n" +
-         "report location: " + settings.reportLocation.value_or("(not set)") + "\n" +
+         "report location: " + reportLocation.value_or("(not set)") + "\n" +
          "report file location: " + settings.reportFileLocation.value_or("(not set)") + "\n";
 }
 
@@ -472,6 +503,7 @@ CommandResult Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Driver::UseBinaryStandardStreams();
   try {
     const CommandResult result = Run(argc, argv);
     std::optional<std::string> writeError;

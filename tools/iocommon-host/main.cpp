@@ -299,7 +299,8 @@ CommandResult RunBugReport(const Invocation& invocation) {
     Driver::JsonObject file;
     file.Add("path", versionFile.path)
         .Add("found", versionFile.found)
-        .Add("read", versionFile.read);
+        .Add("read", versionFile.read)
+        .Add("reason", versionFile.reason);
     return Driver::JsonObject()
                .Add("package_version", settings.packageVersion)
                .Add("report_location", reportLocation)

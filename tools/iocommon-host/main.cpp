@@ -401,12 +401,13 @@ const Command kCommands[] = {
      "\"EXPRESSION<TAB>PATH<TAB>LINE\" from FILE (standard input for - or none; blank lines\n"
      "are skipped; at most 1048576 bytes a line, its line end aside; no NUL byte) and raises\n"
      "each as it is read. Prints \"N raised, N ignored, N reported\" at the end, or at the\n"
-     "first bad line, which standard error names (exit status 1).\n"},
+     "first bad line or failed read, which standard error names (exit status 1).\n"},
     {"bugreport", RunBugReport,
      "usage: iocommon-host [OPTIONS] bugreport [--json] [LOCATION]\n"
      "Runs the module's bug-report set-up with LOCATION (empty when left out) and prints\n"
      "the three settings the bug reporter got, \"(not set)\" for one not made. Standard\n"
-     "error names the product version file looked for and whether it was found and read.\n"},
+     "error names the product version file looked for, whether it was found and read,\n"
+     "and why a file found was not read.\n"},
     {"rules", RunRules,
      "usage: iocommon-host [OPTIONS] rules [--json] [TEXT]\n"
      "Prints the assertion rules that TEXT gives (without TEXT, the variable\n"

@@ -249,20 +249,21 @@ CommandResult RunReplay(const Invocation& invocation) {
   if (args.size() > 1) throw UsageError("replay takes at most one FILE", "replay");
   const Driver::ModuleExports module = LoadCheckedModule(invocation);
   const bool standardInput = args.empty() || args[0] == "-";
-  std::optional<Driver::ReplayInput> file;
-  if (!standardInput) {
-    file.emplace(args[0]);
+  std::optional<Driver::ReplayInput> input;
+  if (standardInput) {
+    input.emplace();
+  } else {
+    input.emplace(args[0]);
     // A folder may open, and then fails to read or reads as empty.
     std::error_code ignored;
     if (std::filesystem::is_directory(std::filesystem::u8path(args[0]), ignored)) {
       throw std::runtime_error("cannot read " + args[0] + ": it is a folder");
     }
   }
-  Driver::ReplayInput standardInputStream;
 
   InstallFilteringHandler(module);
   ReplayCounts counts;
-  const std::optional<std::string> error = ReplayToEnd(file ? *file : standardInputStream, &counts);
+  const std::optional<std::string> error = ReplayToEnd(*input, &counts);
   const std::int64_t ignored = counts.raised - counts.reported;
   CommandResult result(invocation.json
                            ? Driver::JsonObject()

@@ -63,10 +63,12 @@ private:
 
 void UseBinaryStandardStreams() noexcept {
 #if defined(_WIN32)
-  // A stream with no handle behind it (a program started without one) is left alone.
+  // A stream with no handle behind it (a program started without one) is left alone, and
+  // so is a console as standard input, where Ctrl+Z ends the input only in text mode.
   for (std::FILE* stream : {stdin, stdout, stderr}) {
     const int descriptor = ::_fileno(stream);
-    if (descriptor >= 0) ::_setmode(descriptor, _O_BINARY);
+    if (descriptor < 0 || (stream == stdin && ::_isatty(descriptor))) continue;
+    ::_setmode(descriptor, _O_BINARY);
   }
 #endif
 }

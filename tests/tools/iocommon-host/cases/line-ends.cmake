@@ -24,3 +24,20 @@ foreach(_run IN LISTS _runs)
     endif()
   endforeach()
 endforeach()
+
+# replay reads standard input's bytes as they are, as it reads a FILE: a Ctrl+Z byte (the
+# end of the input in Windows' text mode) and CR LF line ends.
+string(ASCII 26 _ctrl_z)
+file(WRITE "${SCRATCH}/ctrl-z.txt"
+  "${_listed_expression}${_tab}${_listed_path}${_tab}12\r\n"
+  "a ${_ctrl_z} b${_tab}${_listed_path}${_tab}13\r\n"
+  "${_listed_expression}${_tab}${_listed_path}${_tab}14\r\n")
+foreach(_input INPUT FILE)
+  if(_input STREQUAL "INPUT")
+    drive(INPUT "${SCRATCH}/ctrl-z.txt" replay)
+  else()
+    drive(replay ctrl-z.txt)
+  endif()
+  expect_rc(0)
+  expect_out("3 raised, 2 ignored, 1 reported\n")
+endforeach()

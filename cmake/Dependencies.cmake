@@ -3,24 +3,36 @@
 # the host product's libraries needs nothing but a compiler and CMake.
 if(IOCOMMON_HOST_LIBRARIES STREQUAL "builtin")
   # Our host libraries. xxHash and utfcpp are used header-only so that the Windows build
-  # can use them too.
-  find_path(XXHASH_INCLUDE_DIR xxhash.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-  find_path(UTF8CPP_INCLUDE_DIR utf8.h PATHS /usr/include/utf8cpp NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  # can use them too. The cache entries carry our prefix: a parent's XXHASH_INCLUDE_DIR
+  # (what its own find_path or FindXXHash sets) names its choice, not ours.
+  find_path(IOCOMMON_XXHASH_INCLUDE_DIR xxhash.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH
+    DOC "Folder of xxHash's headers (xxhash.h, xxh3.h)" REQUIRED)
+  find_path(IOCOMMON_UTF8CPP_INCLUDE_DIR utf8.h PATHS /usr/include/utf8cpp NO_CMAKE_FIND_ROOT_PATH
+    DOC "Folder of utfcpp's headers (utf8.h, utf8/)" REQUIRED)
 
   add_library(iocommon_xxhash INTERFACE)
   target_compile_definitions(iocommon_xxhash INTERFACE XXH_INLINE_ALL)
   # Added as system headers via a private copy of the include path so that no other
-  # /usr/include header leaks into a cross build.
+  # /usr/include header leaks into a cross build. Every file is needed: one missing would
+  # let the compiler take another copy from wherever it looks next.
   set(IOCOMMON_THIRDPARTY_INCLUDE ${PROJECT_BINARY_DIR}/thirdparty/include)
   file(MAKE_DIRECTORY ${IOCOMMON_THIRDPARTY_INCLUDE})
-  foreach(h xxhash.h xxh3.h)
-    if(EXISTS ${XXHASH_INCLUDE_DIR}/${h})
-      configure_file(${XXHASH_INCLUDE_DIR}/${h} ${IOCOMMON_THIRDPARTY_INCLUDE}/${h} COPYONLY)
+  function(_iocommon_needs folder_variable name)
+    if(NOT EXISTS "${${folder_variable}}/${name}")
+      message(FATAL_ERROR "${folder_variable} (${${folder_variable}}) has no ${name}: set it "
+        "to the folder that holds it")
     endif()
+  endfunction()
+  _iocommon_needs(IOCOMMON_XXHASH_INCLUDE_DIR xxhash.h)
+  _iocommon_needs(IOCOMMON_XXHASH_INCLUDE_DIR xxh3.h)
+  _iocommon_needs(IOCOMMON_UTF8CPP_INCLUDE_DIR utf8.h)
+  _iocommon_needs(IOCOMMON_UTF8CPP_INCLUDE_DIR utf8)
+  foreach(h xxhash.h xxh3.h)
+    configure_file(${IOCOMMON_XXHASH_INCLUDE_DIR}/${h} ${IOCOMMON_THIRDPARTY_INCLUDE}/${h} COPYONLY)
   endforeach()
   # Debian's /usr/include/utf8.h and utf8/ are symbolic links: the files they name are copied.
-  get_filename_component(_utf8_header ${UTF8CPP_INCLUDE_DIR}/utf8.h REALPATH)
-  get_filename_component(_utf8_folder ${UTF8CPP_INCLUDE_DIR}/utf8 REALPATH)
+  get_filename_component(_utf8_header ${IOCOMMON_UTF8CPP_INCLUDE_DIR}/utf8.h REALPATH)
+  get_filename_component(_utf8_folder ${IOCOMMON_UTF8CPP_INCLUDE_DIR}/utf8 REALPATH)
   file(COPY ${_utf8_header} ${_utf8_folder} DESTINATION ${IOCOMMON_THIRDPARTY_INCLUDE})
   target_include_directories(iocommon_xxhash SYSTEM INTERFACE
     $<BUILD_INTERFACE:${IOCOMMON_THIRDPARTY_INCLUDE}>)

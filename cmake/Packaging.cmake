@@ -20,15 +20,19 @@ foreach(_component IN LISTS _iocommon_components)
 endforeach()
 
 # IOCommon.pc finds its prefix from its own folder, so the install may be moved or made
-# with --prefix or DESTDIR.
-file(RELATIVE_PATH _iocommon_pc_prefix "/${IOCOMMON_LIBDIR}/pkgconfig" "/")
+# with --prefix or DESTDIR. Every folder is relative to the prefix (cmake/Layout.cmake).
+cmake_path(SET _iocommon_pc_dir NORMALIZE "${IOCOMMON_LIBDIR}/pkgconfig")
+file(RELATIVE_PATH _iocommon_pc_prefix "/${_iocommon_pc_dir}" "/")
 string(REGEX REPLACE "/$" "" _iocommon_pc_prefix "${_iocommon_pc_prefix}")
+cmake_path(SET _iocommon_pc_includedir NORMALIZE "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+cmake_path(SET _iocommon_pc_libdir NORMALIZE "\${prefix}/${IOCOMMON_LIBDIR}")
+string(REGEX REPLACE "/$" "" _iocommon_pc_libdir "${_iocommon_pc_libdir}")
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/package/IOCommon.pc @ONLY CONTENT [[
 # The IOCommon module. Code that calls its exports also links the host product's VQRoot,
 # whose types their arguments are (with our stand-ins from this prefix: -lVQRoot).
 prefix=${pcfiledir}/@_iocommon_pc_prefix@
-includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@
-libdir=${prefix}/@IOCOMMON_LIBDIR@
+includedir=@_iocommon_pc_includedir@
+libdir=@_iocommon_pc_libdir@
 
 Name: IOCommon
 Description: ODA assertion filter and bug-report set-up for the Revit import/export add-on
@@ -37,7 +41,7 @@ Libs: -L${libdir} -lIOCommon
 Cflags: -I${includedir} -I${includedir}/IOCommon
 ]])
 install(FILES ${PROJECT_BINARY_DIR}/package/IOCommon.pc
-  DESTINATION ${IOCOMMON_LIBDIR}/pkgconfig COMPONENT Development)
+  DESTINATION ${_iocommon_pc_dir} COMPONENT Development)
 
 if(NOT PROJECT_IS_TOP_LEVEL)
   return()

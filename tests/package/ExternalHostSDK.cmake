@@ -32,7 +32,7 @@ configure_nested("${SOURCE_DIR}" "${_build}"
 # Nothing but the SDK was looked for.
 file(STRINGS "${_build}/CMakeCache.txt" _cache)
 foreach(_entry IN LISTS _cache)
-  if(_entry MATCHES "^(XXHASH_INCLUDE_DIR|UTF8CPP_INCLUDE_DIR|EXPAT_INCLUDE_DIR|EXPAT_LIBRARY|GTest_DIR|benchmark_DIR|LIBELF_LIBRARY|IOCOMMON_GTEST_SOURCE)[:=]")
+  if(_entry MATCHES "^(IOCOMMON_XXHASH_INCLUDE_DIR|IOCOMMON_UTF8CPP_INCLUDE_DIR|EXPAT_INCLUDE_DIR|EXPAT_LIBRARY|GTest_DIR|benchmark_DIR|IOCOMMON_LIBELF_LIBRARY|IOCOMMON_GTEST_SOURCE)[:=]")
     fail("the external configure looked for ${CMAKE_MATCH_1}")
   endif()
 endforeach()
@@ -46,31 +46,30 @@ if(WINDOWS)
   set(_expected bin/IOCommon.dll)
 else()
   set(_external_module "${_build}/lib/libIOCommon.so")
-  file(GLOB _made RELATIVE "${_build}" "${_build}/lib/*.so" "${_build}/bin/*")
+  file(GLOB _files RELATIVE "${_build}" "${_build}/lib/*.so" "${_build}/bin/*")
+  # Beside the module, links to the SDK's libraries (so that it loads where it was built).
+  set(_made)
+  foreach(_file IN LISTS _files)
+    if(NOT IS_SYMLINK "${_build}/${_file}")
+      list(APPEND _made "${_file}")
+    endif()
+  endforeach()
   set(_expected lib/libIOCommon.so)
 endif()
 if(NOT "${_made}" STREQUAL "${_expected}")
   fail("the external build made ${_made}, expected only ${_expected}")
 endif()
 
-# Built, the module may name the SDK's folder besides its own (when it lies outside the
-# source and build folders, so that it loads where it was built), never an empty entry;
-# installed, its own folder alone, where the host product puts the host libraries.
+# Built and installed, the module's run path is its own folder alone, where the host
+# product puts the host libraries: no folder of the build machine, no empty entry.
 if(NOT WINDOWS)
   run(${CMAKE_COMMAND} --install "${_build}" --prefix "${SCRATCH}/external-install"
       --component Runtime)
-  foreach(_tree built installed)
-    if(_tree STREQUAL "built")
-      set(_file "${_external_module}")
-      set(_expected "^\\$ORIGIN(:/[^:]+)*$")
-    else()
-      set(_file "${SCRATCH}/external-install/${LIBDIR}/libIOCommon.so")
-      set(_expected "^\\$ORIGIN$")
-    endif()
+  foreach(_file "${_external_module}" "${SCRATCH}/external-install/${LIBDIR}/libIOCommon.so")
     capture(_dyn "${READELF}" -d "${_file}")
     string(REGEX MATCH "Library runpath: \\[([^]\n]*)\\]" _ "${_dyn_OUT}")
-    if(NOT CMAKE_MATCH_1 MATCHES "${_expected}")
-      fail("the ${_tree} module's RUNPATH is [${CMAKE_MATCH_1}], which does not match ${_expected}")
+    if(NOT CMAKE_MATCH_1 STREQUAL "$ORIGIN")
+      fail("${_file}: the RUNPATH is [${CMAKE_MATCH_1}], not [$ORIGIN]")
     endif()
   endforeach()
 endif()

@@ -1,7 +1,10 @@
 # The repository inside a host product's own build (superbuild/): a product with its own
-# targets VQRoot, InputOutput, VQUtils and TD_Root and its own cmake/Warnings.cmake takes
-# it in, links IOCommon::IOCommon (or IOCommon::WithStandIns) and runs a program that
-# raises one ignored and one reported assertion and sets up the bug report.
+# targets VQRoot, InputOutput, VQUtils and TD_Root, its own cmake/Warnings.cmake and
+# FindXXHash.cmake and header folders of its own in its cache takes it in, links
+# IOCommon::IOCommon and runs a program that raises one ignored and one reported assertion
+# and sets up the bug report: on Windows from a folder that holds only the program and
+# what $<TARGET_RUNTIME_DLLS> copied. It installs the program and the module itself: the
+# module's run path names no folder of the build machine (Linux).
 #   Also needs MODE (builtin or external: then SDK_PREFIX, from the install case, holds
 #   the product's libraries) and ROUTE (subdirectory, or git: FetchContent from a git
 #   repository made of a copy of the sources).
@@ -41,7 +44,7 @@ foreach(_entry IN LISTS _cache)
       fail("as a subproject: ${_entry}")
     endif()
   elseif(MODE STREQUAL "external" AND _entry MATCHES
-         "^(IOCommonHostSDK_DIR|IOCOMMON_HOST_[A-Z_]+_(LIBRARY|DLL)|IOCOMMON_HOST_INCLUDE_DIR|XXHASH_INCLUDE_DIR|UTF8CPP_INCLUDE_DIR|EXPAT_INCLUDE_DIR|EXPAT_LIBRARY)[:=]")
+         "^(IOCommonHostSDK_DIR|IOCOMMON_HOST_[A-Z_]+_(LIBRARY|DLL)|IOCOMMON_HOST_INCLUDE_DIR|IOCOMMON_XXHASH_INCLUDE_DIR|IOCOMMON_UTF8CPP_INCLUDE_DIR|EXPAT_INCLUDE_DIR|EXPAT_LIBRARY)[:=]")
     fail("with the product's own host targets, configure looked for ${CMAKE_MATCH_1}")
   endif()
 endforeach()
@@ -56,12 +59,18 @@ endif()
 build_nested("${_build}")
 
 # Our stand-ins are built in the builtin mode only, under their own names beside the
-# product's libraries.
+# product's libraries (in the external mode links to the product's stand beside the module).
 if(WINDOWS)
-  file(GLOB_RECURSE _standins RELATIVE "${_build}" "${_build}/*VQRoot.dll")
+  file(GLOB_RECURSE _found RELATIVE "${_build}" "${_build}/*VQRoot.dll")
 else()
-  file(GLOB_RECURSE _standins RELATIVE "${_build}" "${_build}/*libVQRoot.so")
+  file(GLOB_RECURSE _found RELATIVE "${_build}" "${_build}/*libVQRoot.so")
 endif()
+set(_standins)
+foreach(_file IN LISTS _found)
+  if(NOT IS_SYMLINK "${_build}/${_file}")
+    list(APPEND _standins "${_file}")
+  endif()
+endforeach()
 file(GLOB_RECURSE _own RELATIVE "${_build}" "${_build}/*ProductVQRoot.*")
 if(MODE STREQUAL "external" AND _standins)
   fail("with the product's own host libraries, the build made ${_standins}")
@@ -69,12 +78,36 @@ elseif(MODE STREQUAL "builtin" AND (NOT _standins OR NOT _own))
   fail("the build made neither our VQRoot and the product's beside it: ${_standins} ${_own}")
 endif()
 
-# Nothing of the module's is installed with the product.
+if(WINDOWS)
+  # The module's host libraries come along with it, though the program names only two.
+  file(GLOB _beside RELATIVE "${_build}/product-bin" "${_build}/product-bin/*")
+  list(SORT _beside)
+  if(NOT "${_beside}" STREQUAL "IOCommon.dll;InputOutput.dll;TD_Root.dll;VQRoot.dll;VQUtils.dll;product.exe")
+    fail("the program's folder holds ${_beside}")
+  endif()
+endif()
+
+# The product installs the module itself, with install(TARGETS): that and nothing else of
+# the module's is installed, and the module's run path is its own folder.
 file(REMOVE_RECURSE "${_build}-install")
 run(${CMAKE_COMMAND} --install "${_build}" --prefix "${_build}-install")
-file(GLOB_RECURSE _installed "${_build}-install/*")
-if(_installed)
-  fail("installing the product installed ${_installed}")
+file(GLOB_RECURSE _installed RELATIVE "${_build}-install" "${_build}-install/*")
+list(SORT _installed)
+if(WINDOWS)
+  set(_expected "bin/IOCommon.dll;bin/product.exe;lib/libIOCommon.dll.a")
+else()
+  set(_expected "bin/product;lib/libIOCommon.so")
+endif()
+if(NOT "${_installed}" STREQUAL "${_expected}")
+  fail("installing the product installed ${_installed}, expected ${_expected}")
+endif()
+if(NOT WINDOWS)
+  foreach(_module "${_iocommon_build}/lib/libIOCommon.so" "${_build}-install/lib/libIOCommon.so")
+    capture(_dyn "${READELF}" -d "${_module}")
+    if(NOT _dyn_OUT MATCHES "Library runpath: \\[\\$ORIGIN\\]")
+      fail("${_module}: the run path is not $ORIGIN alone:\n${_dyn_OUT}")
+    endif()
+  endforeach()
 endif()
 
 set(_run "${_build}-run")
@@ -85,9 +118,9 @@ configure_file("${SOURCE_DIR}/tools/iocommon-host/ProductVersion.xml" "${_run}/b
 use_host_folders("${_run}/data" "${_run}/config" "${_run}/bin/product")
 set(_location "https://reports.example.invalid/${_case}")
 if(WINDOWS)
-  set(_product_file "${_build}/product.exe")
+  set(_product_file "${_build}/product-bin/product.exe")
 else()
-  set(_product_file "${_build}/product")
+  set(_product_file "${_build}/product-bin/product")
 endif()
 capture(_product ${EMULATOR} "${_product_file}" "${_location}")
 expect_consumer_output(_product "${_run}/data" "${_location}")
@@ -124,4 +157,15 @@ set(IOCommon_Bogus_FOUND TRUE)
     endif()
   endforeach()
   message(STATUS "${_case}: requests the subproject cannot meet fail, with a message")
+endif()
+
+if(MODE STREQUAL "builtin")
+  # A folder named for one of our dependencies that lacks one of its files stops the
+  # configure, which names both (here the product's own xxHash folder, without xxh3.h).
+  capture(_missing ${CMAKE_COMMAND} "${_build}" "-DIOCOMMON_REQUEST="
+    "-DIOCOMMON_XXHASH_INCLUDE_DIR=${CMAKE_CURRENT_LIST_DIR}/superbuild/product/include")
+  string(REGEX REPLACE "[ \n]+" " " _missing_ERR "${_missing_ERR}")
+  if(_missing_RC STREQUAL "0" OR NOT _missing_ERR MATCHES "IOCOMMON_XXHASH_INCLUDE_DIR \\([^)]+\\) has no xxh3\\.h")
+    fail("configure with a folder without xxh3.h: exit status ${_missing_RC}\n${_missing_ERR}")
+  endif()
 endif()

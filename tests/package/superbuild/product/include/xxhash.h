@@ -1,0 +1,1 @@
+#error "the product's own xxhash.h, not the module's"

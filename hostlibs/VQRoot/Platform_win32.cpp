@@ -115,8 +115,8 @@ void BreakIntoDebugger() noexcept { ::DebugBreak(); }
 // ---- Preferences ------------------------------------------------------------------------
 // The user's store is the registry under HKEY_CURRENT_USER\Software\Brannoc. A section is
 // the key path below it ("RevitInOut" is HKCU\Software\Brannoc\RevitInOut) and a boolean
-// is a REG_DWORD, true when not 0. A missing key or value, or one of another type, reads
-// as absent.
+// is a REG_DWORD, true when not 0. A missing key or value, one of another type, or a
+// REG_DWORD of another size than four bytes reads as absent.
 
 namespace {
 
@@ -150,12 +150,22 @@ private:
     return found ? 0 : 1;
   }
 
+  // Only a value of type REG_DWORD with exactly four bytes counts. Read as any type into
+  // a room larger than a DWORD, so that the size itself can be checked: asked for a
+  // DWORD, the system fills a shorter value into part of it and refuses a longer one.
   bool ReadDword(const char* section, const char* valueName, DWORD* stored) const {
     const std::wstring key = WideName(section);
     const std::wstring name = WideName(valueName);
-    DWORD size = sizeof *stored;
-    return ::RegGetValueW(company_, key.c_str(), name.c_str(), RRF_RT_REG_DWORD, nullptr, stored,
-                          &size) == ERROR_SUCCESS;
+    unsigned char data[sizeof(DWORD) + 4] = {};
+    DWORD type = REG_NONE;
+    DWORD size = sizeof data;
+    if (::RegGetValueW(company_, key.c_str(), name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type, data,
+                       &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof(DWORD)) {
+      return false;
+    }
+    std::memcpy(stored, data, sizeof(DWORD));
+    return true;
   }
 
   HKEY company_;

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "DebuggerParts_win32.hpp"
 #include "Platform.hpp"
 #include "PreferenceRoots.hpp"
 #include "TextConversion.hpp"
@@ -60,9 +61,9 @@ std::size_t Utf16ToNarrowSystem(const unsigned short* units, std::size_t length,
 }
 
 // ---- Debug output and the debugger ----------------------------------------------------
-// Each piece goes to standard error (the process's STD_ERROR_HANDLE, which the C runtime
-// also sets when descriptor 2 is redirected) and to the debugger's output through
-// OutputDebugStringA.
+// Each piece goes whole to standard error (the process's STD_ERROR_HANDLE, which the C
+// runtime also sets when descriptor 2 is redirected) and, in parts that end with a
+// character, to the debugger's output through OutputDebugStringA.
 
 namespace {
 
@@ -82,10 +83,12 @@ void WriteToStandardError(const char* text, std::size_t bytes) noexcept {
 }
 
 void WriteToDebugger(const char* text, std::size_t bytes) noexcept {
-  // OutputDebugStringA takes zero-terminated text; longer pieces go in parts.
+  // OutputDebugStringA takes zero-terminated text; longer pieces go in parts, each ending
+  // where a character of the ANSI code page (the pieces' encoding) ends.
   char part[1024];
+  const UINT codePage = ::GetACP();
   while (bytes > 0) {
-    const std::size_t size = bytes < sizeof part - 1 ? bytes : sizeof part - 1;
+    const std::size_t size = Detail::DebuggerPartLength(text, bytes, sizeof part - 1, codePage);
     std::memcpy(part, text, size);
     part[size] = '\0';
     ::OutputDebugStringA(part);

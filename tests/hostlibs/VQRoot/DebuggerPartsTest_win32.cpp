@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -131,8 +132,13 @@ using DebuggerOutputTest = Tests::LeakCheckedTest;
 
 TEST_F(DebuggerOutputTest, ALongPieceReachesTheDebuggerInWholeCharacters) {
   if (::IsDebuggerPresent()) GTEST_SKIP() << "a debugger takes the parts itself";
-  // Letters beyond ASCII in the ANSI code page, one byte out of step with the parts, so
-  // that with a multi-byte code page a part's last place falls inside a character.
+  // A run meant for another code page (ctest VQRootTests.cp932) checks that it has it.
+  if (const char* const expected = std::getenv("IOCOMMON_TEST_ANSI_CODE_PAGE")) {
+    ASSERT_EQ(std::to_string(::GetACP()), expected);
+  }
+  // Letters beyond ASCII in the ANSI code page behind one to four ASCII letters: with a
+  // multi-byte code page, for one of those shifts at least a part's last place falls
+  // inside a character.
   const std::wstring letters = L"\u65e5\u672c\u00e9\u00fc";
   const int bytes =
       ::WideCharToMultiByte(CP_ACP, 0, letters.c_str(), -1, nullptr, 0, nullptr, nullptr);
@@ -140,26 +146,28 @@ TEST_F(DebuggerOutputTest, ALongPieceReachesTheDebuggerInWholeCharacters) {
   std::string ansi(static_cast<std::size_t>(bytes), '\0');
   ::WideCharToMultiByte(CP_ACP, 0, letters.c_str(), -1, &ansi[0], bytes, nullptr, nullptr);
   ansi.resize(ansi.size() - 1);
-  const std::string text = "x" + Repeat(ansi, 3000 / ansi.size());
+  for (std::size_t shift = 1; shift <= 4; ++shift) {
+    SCOPED_TRACE(shift);
+    const std::string text = std::string(shift, 'x') + Repeat(ansi, 3000 / ansi.size());
+    StderrToFile redirect;
+    DebuggerParts capture;
+    ASSERT_TRUE(capture.Capturing());
+    DBPrintf("%s", text.c_str());
+    const std::vector<std::string> parts = capture.Stop();
 
-  StderrToFile redirect;
-  DebuggerParts capture;
-  ASSERT_TRUE(capture.Capturing());
-  DBPrintf("%s", text.c_str());
-  const std::vector<std::string> parts = capture.Stop();
-
-  EXPECT_EQ(redirect.Text(), text);
-  ASSERT_GE(parts.size(), 3u);
-  std::string joined;
-  std::wstring joinedWide;
-  for (const std::string& part : parts) {
-    EXPECT_LE(part.size(), kRoom);
-    joined += part;
-    joinedWide += Wide(part);
+    EXPECT_EQ(redirect.Text(), text);
+    ASSERT_GE(parts.size(), 3u);
+    std::string joined;
+    std::wstring joinedWide;
+    for (const std::string& part : parts) {
+      EXPECT_LE(part.size(), kRoom);
+      joined += part;
+      joinedWide += Wide(part);
+    }
+    EXPECT_EQ(joined, text);
+    // Each part converts on its own to what it holds of the whole: no character is split.
+    EXPECT_EQ(joinedWide, Wide(text)) << "code page " << ::GetACP();
   }
-  EXPECT_EQ(joined, text);
-  // Each part converts on its own to what it holds of the whole: no character is split.
-  EXPECT_EQ(joinedWide, Wide(text)) << "code page " << ::GetACP();
 }
 
 }  // namespace

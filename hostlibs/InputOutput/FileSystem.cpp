@@ -29,7 +29,15 @@ int FileSystem::GetSpecialLocation(SpecLocId id, Location* location) const {
   // files it reads) would land wherever the process happens to run. A relative path
   // would do the same, and one whose text does not spell the system's path exactly
   // would land beside it: both are unusable too, and nothing is tried in their place.
-  if (source != Platform::Source::Found || !Platform::IsAbsolutePath(text)) {
+  // A path that the system reads as another place than it spells is taken as the system
+  // resolves it, and is unusable where no text names that place folder by folder (on
+  // Windows, a name inside it that ends in a space).
+  if (source == Platform::Source::Found && Platform::IsAbsolutePath(text)) {
+    source = Platform::ResolveSystemPath(&text);
+  } else if (source == Platform::Source::Found) {
+    source = Platform::Source::Undecodable;
+  }
+  if (source != Platform::Source::Found) {
     Detail::Rep(*location).MakeUnusable();
     return source == Platform::Source::Missing ? kSpecialUnavailable : kSpecialUnusablePath;
   }

@@ -27,6 +27,10 @@ Entry Probe(const VQ::UniString& path);
 enum class Creation { Created, AlreadyExists, Failed };
 // One folder, its parent already existing, with owner-only permissions.
 Creation CreateFolder(const VQ::UniString& path);
+// Removes the folder if it is empty, to take back one that CreateFolder made for a set-up
+// that then failed; one that is not empty (someone else's files) or not there stays as it
+// is.
+void RemoveEmptyFolder(const VQ::UniString& path);
 
 // Whether the process may create and open entries in the directory.
 bool IsWritableFolder(const VQ::UniString& path);
@@ -48,14 +52,16 @@ enum class OwnFolders {
 // relative to the one before without following a link, and what was opened must be a
 // directory owned by the effective user that neither group nor others may write: so a
 // link or another user's folder in a place others can write is never taken as ours.
-// On Windows the same path steps as for any folder.
+// On Windows the same path steps as for any folder. When the result is not Usable, the
+// folders this call made are removed again (those still empty).
 OwnFolders OpenOwnFolders(const VQ::UniString& base, const VQ::UniString& names, bool create);
 
 // What a source of a special location gave.
 enum class Source {
   Found,        // the text is in the output
   Missing,      // nothing there (unset, empty, or the system cannot tell)
-  Undecodable,  // there, but its text would not come back as the same bytes or units
+  Undecodable,  // there, but its text would not come back as the same bytes or units, or
+                // the system would read it as another path than it spells
 };
 
 // The running program's executable file.
@@ -70,6 +76,17 @@ Source EnvironmentText(const char* name, VQ::UniString* value);
 // Windows. "X:" and "X:name" are relative to that drive's working directory, "\name"
 // to the current drive.
 bool IsAbsolutePath(const VQ::UniString& path) noexcept;
+
+// An absolute path from the system as the system resolves it when it is used, or
+// Undecodable when no text names that place component by component. POSIX reads a path
+// as it stands. Windows drops a '.' that ends a folder's name inside a path and the dots
+// and spaces that end its last name: such a path is taken in the form GetFullPathNameW
+// gives, so that every folder on the way is named as the system names it. A path that
+// still holds a name the system reads otherwise (a space at the end of a name inside it,
+// a device name, a character with a meaning) is Undecodable, as is one that needs that
+// form and holds "." or "..". The device forms "\\?\" and "\\.\" reach the system
+// unchanged and are kept as they are.
+Source ResolveSystemPath(VQ::UniString* path);
 
 // Whether the system reads a path component spelled this way as something else than
 // the file its text names. `units` holds `length` > 0 units, none of them a separator or

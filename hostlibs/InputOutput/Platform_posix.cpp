@@ -65,8 +65,9 @@ OwnFolders CheckOwn(int fd) noexcept {
 }
 
 // Opens the folder `name` inside `parent` without following a link, making it first
-// when it is missing and `create` says so; *opened gets it.
-OwnFolders OpenOwn(int parent, const char* name, bool create, Descriptor* opened) {
+// when it is missing and `create` says so; *opened gets it, and *made tells whether this
+// call made it.
+OwnFolders OpenOwn(int parent, const char* name, bool create, Descriptor* opened, bool* made) {
   for (int attempt = 0;; ++attempt) {
     const int fd = ::openat(parent, name, kDirectoryFlags | O_NOFOLLOW);
     if (fd >= 0) {
@@ -87,8 +88,26 @@ OwnFolders OpenOwn(int parent, const char* name, bool create, Descriptor* opened
     if (attempt > 0) return OwnFolders::CreateFailed;
     // The umask may take bits away, never add any. An entry that someone else made
     // meanwhile (EEXIST) is opened and checked like any other.
-    if (::mkdirat(parent, name, S_IRWXU) != 0 && errno != EEXIST) return OwnFolders::CreateFailed;
+    if (::mkdirat(parent, name, S_IRWXU) == 0) {
+      *made = true;
+    } else if (errno != EEXIST) {
+      return OwnFolders::CreateFailed;
+    }
   }
+}
+
+// Removes, deepest first, the chain of `count` folders made below `parent`, whose names
+// follow one another in `names`, each ending in a NUL. Each is reached from the one above
+// it without following a link, as it was made; one that is no longer empty stays, and so
+// do those above it.
+void RemoveMadeChain(int parent, const char* names, std::size_t count) noexcept {
+  if (count == 0) return;
+  if (count > 1) {
+    const Descriptor child(::openat(parent, names, kDirectoryFlags | O_NOFOLLOW));
+    if (child.Get() < 0) return;
+    RemoveMadeChain(child.Get(), names + std::strlen(names) + 1, count - 1);
+  }
+  ::unlinkat(parent, names, AT_REMOVEDIR);
 }
 
 }  // namespace
@@ -111,6 +130,11 @@ Creation CreateFolder(const VQ::UniString& path) {
   // The umask may take bits away, never add any: the folder is never wider than 0700.
   if (::mkdir(narrow.text, S_IRWXU) == 0) return Creation::Created;
   return errno == EEXIST ? Creation::AlreadyExists : Creation::Failed;
+}
+
+void RemoveEmptyFolder(const VQ::UniString& path) {
+  const VQ::UniString::CStr narrow = Narrow(path);
+  ::rmdir(narrow.text);
 }
 
 bool IsWritableFolder(const VQ::UniString& path) {
@@ -138,18 +162,40 @@ OwnFolders OpenOwnFolders(const VQ::UniString& base, const VQ::UniString& names,
   const std::size_t length = std::strlen(narrowNames.text);
   ManagedArray<char> copy(length + 1);
   std::memcpy(copy.Get(), narrowNames.text, length + 1);
+  // The folder above the first one made, that one's name, and how many steps from it on
+  // reach the last one made: a chain of folders, each inside the one before.
+  Descriptor madeBelow;
+  const char* firstMade = nullptr;
+  std::size_t steps = 0;
+  std::size_t madeCount = 0;
+  OwnFolders result = OwnFolders::Usable;
   for (char* name = copy.Get();;) {
     char* const end = std::strchr(name, kSeparator);
     if (end != nullptr) *end = '\0';
     Descriptor next;
-    const OwnFolders result = OpenOwn(current.Get(), name, create, &next);
-    if (result != OwnFolders::Usable) return result;
+    bool made = false;
+    result = OpenOwn(current.Get(), name, create, &next, &made);
+    if (made && firstMade == nullptr) {
+      madeBelow.Reset(::fcntl(current.Get(), F_DUPFD_CLOEXEC, 0));
+      firstMade = name;
+    }
+    if (firstMade != nullptr) ++steps;
+    if (made) madeCount = steps;
+    if (result != OwnFolders::Usable) break;
     current.Reset(next.Release());
     if (end == nullptr) break;
     name = end + 1;
   }
-  return ::faccessat(current.Get(), ".", W_OK | X_OK, AT_EACCESS) == 0 ? OwnFolders::Usable
-                                                                       : OwnFolders::NotWritable;
+  if (result == OwnFolders::Usable &&
+      ::faccessat(current.Get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    result = OwnFolders::NotWritable;
+  }
+  // A failed step leaves none of the folders made on the way, each of which is known by
+  // the one above it.
+  if (result != OwnFolders::Usable && madeBelow.Get() >= 0) {
+    RemoveMadeChain(madeBelow.Get(), firstMade, madeCount);
+  }
+  return result;
 }
 
 Source ExecutablePath(VQ::UniString* path) {
@@ -187,6 +233,8 @@ Source EnvironmentText(const char* name, VQ::UniString* value) {
 bool IsAbsolutePath(const VQ::UniString& path) noexcept {
   return VQ::GetLength(path) > 0 && VQ::GetData(path)[0] == '/';
 }
+
+Source ResolveSystemPath(VQ::UniString*) { return Source::Found; }
 
 bool IsReservedName(const unsigned short*, std::uint32_t) noexcept { return false; }
 

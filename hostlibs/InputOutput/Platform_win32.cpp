@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwchar>
 #include <memory>
+#include <utility>
 
 #include <windows.h>
 
@@ -143,6 +144,41 @@ bool IsDeviceName(const unsigned short* units, std::uint32_t length) noexcept {
   return false;
 }
 
+// How the components of a path read to the system.
+struct PathReading {
+  bool trimmed = false;   // a name loses the dots and spaces at its end
+  bool dotNames = false;  // a component is "." or ".."
+  bool other = false;     // a name reads as something else even so
+};
+
+PathReading ReadingOf(const unsigned short* units, std::uint32_t length) noexcept {
+  PathReading reading;
+  // A drive's letter and colon are no name.
+  std::uint32_t at = length >= 2 && units[1] == ':' ? 2 : 0;
+  while (at < length) {
+    if (IsSeparator(units[at])) {
+      ++at;
+      continue;
+    }
+    std::uint32_t end = at;
+    while (end < length && !IsSeparator(units[end])) ++end;
+    const std::uint32_t count = end - at;
+    if (units[at] == '.' && (count == 1 || (count == 2 && units[at + 1] == '.'))) {
+      reading.dotNames = true;
+    } else if (IsReservedName(units + at, count)) {
+      std::uint32_t kept = count;
+      while (kept > 0 && (units[at + kept - 1] == '.' || units[at + kept - 1] == ' ')) --kept;
+      if (kept > 0 && !IsReservedName(units + at, kept)) {
+        reading.trimmed = true;
+      } else {
+        reading.other = true;
+      }
+    }
+    at = end;
+  }
+  return reading;
+}
+
 }  // namespace
 
 Entry Probe(const VQ::UniString& path) {
@@ -169,6 +205,11 @@ Creation CreateFolder(const VQ::UniString& path) {
   SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor.get(), FALSE};
   if (::CreateDirectoryW(wide.Get(), &attributes)) return Creation::Created;
   return ::GetLastError() == ERROR_ALREADY_EXISTS ? Creation::AlreadyExists : Creation::Failed;
+}
+
+void RemoveEmptyFolder(const VQ::UniString& path) {
+  WideText wide(path);
+  ::RemoveDirectoryW(wide.Get());
 }
 
 bool IsWritableFolder(const VQ::UniString& path) {
@@ -212,25 +253,49 @@ OwnFolders OpenOwnFolders(const VQ::UniString& base, const VQ::UniString& names,
   if (joined) units.Get()[baseLength] = kSeparator;
   std::copy_n(VQ::GetData(names), VQ::GetLength(names), units.Get() + namesStart);
   const VQ::UniString path = VQ::UniStringFromUnits(units.Get(), length);
-  for (std::uint32_t end = namesStart + 1; end <= length; ++end) {
+  // Where the first and the last folder this call made end: those from one to the other
+  // lie each inside the one before.
+  std::uint32_t firstMade = 0;
+  std::uint32_t lastMade = 0;
+  OwnFolders result = OwnFolders::Usable;
+  for (std::uint32_t end = namesStart + 1; end <= length && result == OwnFolders::Usable; ++end) {
     if (end != length && units.Get()[end] != kSeparator) continue;
     const VQ::UniString prefix(path, 0, end);
     Entry entry = Probe(prefix);
     if (entry == Entry::Missing) {
-      if (!create) return OwnFolders::Missing;
+      if (!create) {
+        result = OwnFolders::Missing;
+        break;
+      }
       const Creation creation = CreateFolder(prefix);
-      if (creation == Creation::Failed) return OwnFolders::CreateFailed;
+      if (creation == Creation::Failed) {
+        result = OwnFolders::CreateFailed;
+        break;
+      }
+      if (creation == Creation::Created) {
+        if (firstMade == 0) firstMade = end;
+        lastMade = end;
+      }
       entry = creation == Creation::Created ? Entry::Directory : Probe(prefix);
     }
     switch (entry) {
       case Entry::Directory: break;
-      case Entry::Missing: return OwnFolders::Missing;
-      case Entry::Other: return OwnFolders::NotADirectory;
-      case Entry::AccessDenied: return OwnFolders::AccessDenied;
-      case Entry::Error: return OwnFolders::Error;
+      case Entry::Missing: result = OwnFolders::Missing; break;
+      case Entry::Other: result = OwnFolders::NotADirectory; break;
+      case Entry::AccessDenied: result = OwnFolders::AccessDenied; break;
+      case Entry::Error: result = OwnFolders::Error; break;
     }
   }
-  return IsWritableFolder(path) ? OwnFolders::Usable : OwnFolders::NotWritable;
+  if (result == OwnFolders::Usable && !IsWritableFolder(path)) result = OwnFolders::NotWritable;
+  // A failed step leaves none of the folders made on the way, deepest first.
+  if (result != OwnFolders::Usable && firstMade != 0) {
+    for (std::uint32_t end = lastMade; end >= firstMade; --end) {
+      if (end == lastMade || units.Get()[end] == kSeparator) {
+        RemoveEmptyFolder(VQ::UniString(path, 0, end));
+      }
+    }
+  }
+  return result;
 }
 
 Source ExecutablePath(VQ::UniString* path) {
@@ -271,6 +336,42 @@ Source EnvironmentText(const char* name, VQ::UniString* value) {
     capacity = got;  // the size needed, terminator included; it may change meanwhile
   }
   return Source::Missing;
+}
+
+Source ResolveSystemPath(VQ::UniString* path) {
+  const unsigned short* const units = VQ::GetData(*path);
+  const std::uint32_t length = VQ::GetLength(*path);
+  if (length >= 4 && IsSeparator(units[0]) && IsSeparator(units[1]) &&
+      (units[2] == '?' || units[2] == '.') && IsSeparator(units[3])) {
+    return Source::Found;
+  }
+  const PathReading reading = ReadingOf(units, length);
+  if (reading.other) return Source::Undecodable;
+  if (!reading.trimmed) return Source::Found;
+  // Resolving would also take ".." away with the folder before it, a step that nothing
+  // takes for a location's own text.
+  if (reading.dotNames) return Source::Undecodable;
+  WideText wide(*path);
+  DWORD capacity = length + 1;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    ManagedArray<unsigned short> buffer(capacity);
+    const DWORD got =
+        ::GetFullPathNameW(wide.Get(), capacity, reinterpret_cast<wchar_t*>(buffer.Get()), nullptr);
+    if (got == 0) return Source::Undecodable;
+    if (got < capacity) {
+      // In the form resolved, every name must read as it stands, so that each folder on
+      // the way is the one its own text names.
+      const PathReading resolved = ReadingOf(buffer.Get(), got);
+      if (resolved.trimmed || resolved.dotNames || resolved.other) return Source::Undecodable;
+      VQ::UniString text;
+      if (FromSystem(buffer.Get(), got, &text) != Source::Found) return Source::Undecodable;
+      if (!IsAbsolutePath(text)) return Source::Undecodable;
+      *path = std::move(text);
+      return Source::Found;
+    }
+    capacity = got;  // the room needed, terminator included
+  }
+  return Source::Undecodable;
 }
 
 bool IsAbsolutePath(const VQ::UniString& path) noexcept {

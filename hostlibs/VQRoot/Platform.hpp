@@ -1,7 +1,9 @@
 // The one seam between VQRoot and the operating system: Platform_posix.cpp or
-// Platform_win32.cpp provides these, and no other file of the library holds a platform
-// rule. The portable side calls them with valid arguments only; the platform side keeps
-// no state the portable side must know of, and knows nothing of the control surface.
+// Platform_win32.cpp provides these (the latter with DebuggerParts_win32.cpp, a rule kept
+// apart so that a test can give it any code page), and no other file of the library holds
+// a platform rule. The portable side calls them with valid arguments only; the platform
+// side keeps no state the portable side must know of, and knows nothing of the control
+// surface.
 #pragma once
 
 #include <cstddef>

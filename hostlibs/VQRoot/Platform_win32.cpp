@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "DebuggerParts_win32.hpp"
 #include "Platform.hpp"
 #include "PreferenceRoots.hpp"
 #include "TextConversion.hpp"
@@ -61,9 +62,9 @@ std::size_t Utf16ToNarrowSystem(const unsigned short* units, std::size_t length,
 }
 
 // ---- Debug output and the debugger ----------------------------------------------------
-// Each piece goes to standard error (the process's STD_ERROR_HANDLE, which the C runtime
-// also sets when descriptor 2 is redirected) and to the debugger's output through
-// OutputDebugStringA.
+// Each piece goes whole to standard error (the process's STD_ERROR_HANDLE, which the C
+// runtime also sets when descriptor 2 is redirected) and, in parts that end with a
+// character, to the debugger's output through OutputDebugStringA.
 
 namespace {
 
@@ -83,10 +84,12 @@ void WriteToStandardError(const char* text, std::size_t bytes) noexcept {
 }
 
 void WriteToDebugger(const char* text, std::size_t bytes) noexcept {
-  // OutputDebugStringA takes zero-terminated text; longer pieces go in parts.
+  // OutputDebugStringA takes zero-terminated text; longer pieces go in parts, each ending
+  // where a character of the ANSI code page (the pieces' encoding) ends.
   char part[1024];
+  const UINT codePage = ::GetACP();
   while (bytes > 0) {
-    const std::size_t size = bytes < sizeof part - 1 ? bytes : sizeof part - 1;
+    const std::size_t size = Detail::DebuggerPartLength(text, bytes, sizeof part - 1, codePage);
     std::memcpy(part, text, size);
     part[size] = '\0';
     ::OutputDebugStringA(part);
@@ -122,8 +125,8 @@ void StopProcess() noexcept {
 // ---- Preferences ------------------------------------------------------------------------
 // The user's store is the registry under HKEY_CURRENT_USER\Software\Brannoc. A section is
 // the key path below it ("RevitInOut" is HKCU\Software\Brannoc\RevitInOut) and a boolean
-// is a REG_DWORD, true when not 0. A missing key or value, or one of another type, reads
-// as absent.
+// is a REG_DWORD, true when not 0. A missing key or value, one of another type, or a
+// REG_DWORD of another size than four bytes reads as absent.
 
 namespace {
 
@@ -157,12 +160,22 @@ private:
     return found ? 0 : 1;
   }
 
+  // Only a value of type REG_DWORD with exactly four bytes counts. Read as any type into
+  // a room larger than a DWORD, so that the size itself can be checked: asked for a
+  // DWORD, the system fills a shorter value into part of it and refuses a longer one.
   bool ReadDword(const char* section, const char* valueName, DWORD* stored) const {
     const std::wstring key = WideName(section);
     const std::wstring name = WideName(valueName);
-    DWORD size = sizeof *stored;
-    return ::RegGetValueW(company_, key.c_str(), name.c_str(), RRF_RT_REG_DWORD, nullptr, stored,
-                          &size) == ERROR_SUCCESS;
+    unsigned char data[sizeof(DWORD) + 4] = {};
+    DWORD type = REG_NONE;
+    DWORD size = sizeof data;
+    if (::RegGetValueW(company_, key.c_str(), name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type, data,
+                       &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof(DWORD)) {
+      return false;
+    }
+    std::memcpy(stored, data, sizeof(DWORD));
+    return true;
   }
 
   HKEY company_;

@@ -6,8 +6,7 @@
 #  include <windows.h>
 
 #  include <cstddef>
-
-#  include "host/VQRoot.hpp"
+#  include <cstdint>
 #else
 #  include <cstdlib>
 #endif
@@ -15,6 +14,43 @@
 namespace OAH {
 
 #if defined(_WIN32)
+
+namespace {
+
+// The UTF-8 form of UTF-16 text. An unpaired surrogate gets the three bytes its number
+// would have in UTF-8, which no UTF-8 text holds: the rule it stands in is refused as not
+// UTF-8, as the same rule in bytes that are not UTF-8 is on Linux, rather than being read
+// as a rule for another file. Every other unit comes out as UTF-8 does it.
+HostMemory::String Utf8OfUnits(const HostMemory::Vector<WCHAR>& units) {
+  HostMemory::String text;
+  text.reserve(units.size() * 3);
+  const auto put = [&text](std::uint32_t byte) { text.push_back(static_cast<char>(byte)); };
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    std::uint32_t code = units[i];
+    if ((code & 0xFC00) == 0xD800 && i + 1 < units.size() && (units[i + 1] & 0xFC00) == 0xDC00) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+      ++i;
+    }
+    if (code < 0x80) {
+      put(code);
+    } else if (code < 0x800) {
+      put(0xC0 | (code >> 6));
+      put(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      put(0xE0 | (code >> 12));
+      put(0x80 | ((code >> 6) & 0x3F));
+      put(0x80 | (code & 0x3F));
+    } else {
+      put(0xF0 | (code >> 18));
+      put(0x80 | ((code >> 12) & 0x3F));
+      put(0x80 | ((code >> 6) & 0x3F));
+      put(0x80 | (code & 0x3F));
+    }
+  }
+  return text;
+}
+
+}  // namespace
 
 HostMemory::String ReadAssertionRulesVariable() {
   static_assert(sizeof(WCHAR) == sizeof(unsigned short), "UTF-16 units");
@@ -37,10 +73,7 @@ HostMemory::String ReadAssertionRulesVariable() {
     room = length;
   }
   if (value.empty() || value[0] == 0) return HostMemory::String();
-  value.push_back(WCHAR{0});
-  const VQ::UniString text(reinterpret_cast<const unsigned short*>(value.data()));
-  const VQ::UniString::CStr utf8 = text.ToCStr(VQ_CHARCODE_UTF8);
-  return HostMemory::String(utf8.text);
+  return Utf8OfUnits(value);
 }
 
 #else

@@ -8,7 +8,8 @@ namespace OAH {
 
 // Empty when the variable is unset (or empty); then nothing but the environment is
 // consulted. On Windows the variable is read as UTF-16, whatever the ANSI code page
-// holds, and an unpaired surrogate becomes U+FFFD.
+// holds; an unpaired surrogate comes out as bytes that are not UTF-8 (its number encoded
+// as if it were a character), so that its rule is skipped as on Linux.
 HostMemory::String ReadAssertionRulesVariable();
 
 }  // namespace OAH

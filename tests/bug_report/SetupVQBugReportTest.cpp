@@ -141,6 +141,20 @@ TEST_F(SetupVQBugReportTest, VersionGoesAsUtf8AndTheReportLocationInTheSystemEnc
   EXPECT_TRUE(NamesFolder(settings.reportFileLocation, ReportFolder("27.0")));
 }
 
+#if defined(_WIN32)
+// Windows drops the dot that ends the data folder's name: the folder is made without it,
+// and the reporter is told that folder, not one with the dot that is not there.
+TEST_F(SetupVQBugReportTest, ADataFolderEndingInADotIsReportedAsWindowsMadeIt) {
+  WriteVersionFile();
+  SetDataFolder((scratch_ / "dots.").string().c_str());
+  RunSetUp("");
+  EXPECT_EQ(VQTesting::BugReportCalls(), kAllThreeCalls);
+  const fs::path made = scratch_ / "dots" / "Brannoc" / "BugReporting-27.0";
+  EXPECT_TRUE(fs::is_directory(made));
+  EXPECT_TRUE(NamesFolder(VQTesting::GetBugReportSettings().reportFileLocation, made));
+}
+#endif
+
 // ---- A folder that cannot be used ------------------------------------------------------
 
 enum class Unusable {
@@ -155,6 +169,7 @@ enum class Unusable {
   DriveRelativeDataFolder,  // "X:" and "X:name": the working directory of drive X
   RelativeHome,             // HOME=relhome, the data folder's default then relative
   DataFolderNotUtf8,        // bytes that UTF-8 text cannot spell: would land beside it
+  DataFolderSpaceInside,    // "sp \x": Windows reads the text up to the space as "sp"
 };
 
 class UnusableFolderTest : public BugReportTest, public ::testing::WithParamInterface<Unusable> {};
@@ -211,6 +226,13 @@ TEST_P(UnusableFolderTest, SetsPackageVersionAndReportLocationOnly) {
       SetDataFolder((scratch_ / "caf\xE9").string().c_str());
 #endif
       break;
+    case Unusable::DataFolderSpaceInside:
+#if defined(_WIN32)
+      SetDataFolder((scratch_ / "sp " / "x").string().c_str());
+#else
+      GTEST_SKIP() << "a space is part of a name like any other character";
+#endif
+      break;
   }
 
   // Run from inside the scratch folder, so that a folder named relative to the current
@@ -245,6 +267,7 @@ const char* NameOf(Unusable unusable) {
     case Unusable::DriveRelativeDataFolder: return "DriveRelativeDataFolder";
     case Unusable::RelativeHome: return "RelativeHome";
     case Unusable::DataFolderNotUtf8: return "DataFolderNotUtf8";
+    case Unusable::DataFolderSpaceInside: return "DataFolderSpaceInside";
   }
   return "Unknown";
 }
@@ -256,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Unusable::DataFolderBelowAFile, Unusable::DataFolderWithParentReference,
                       Unusable::NoDataFolderAtAll, Unusable::RelativeDataFolder,
                       Unusable::DriveRelativeDataFolder, Unusable::RelativeHome,
-                      Unusable::DataFolderNotUtf8),
+                      Unusable::DataFolderNotUtf8, Unusable::DataFolderSpaceInside),
     [](const ::testing::TestParamInfo<Unusable>& p) { return NameOf(p.param); });
 
 // ---- The path buffer ------------------------------------------------------------------

@@ -74,6 +74,37 @@ TEST(FileSystemTest, SystemPathsFollowTheSystemsRulesAndCallerPathsBothSeparator
      "//srv/share/data",
      "data",
      nullptr},
+    // Windows drops a '.' that ends a folder's name inside a path, and the dots and
+    // spaces that end its last name: the location is the folder the system uses, and
+    // what is made below it is reported where it is.
+    {"SystemTrailingDot",
+     17,
+     {{"IO_SPECIAL_LOCATION_17", base + "\\dots."}},
+     nullptr,
+     base + "/dots",
+     "dots",
+     "dots"},
+    {"SystemTrailingDotsAndSpaces",
+     17,
+     {{"IO_SPECIAL_LOCATION_17", base + "\\end. .  "}},
+     nullptr,
+     base + "/end",
+     "end",
+     "end"},
+    {"SystemDotEndsANameInside",
+     17,
+     {{"IO_SPECIAL_LOCATION_17", base + "/inside./data"}},
+     nullptr,
+     base + "/inside/data",
+     "data",
+     nullptr},
+    {"ExecutableInFolderEndingInADot",
+     3,
+     {{"IO_SPECIAL_LOCATION_3", base + "\\bin.\\host.exe"}},
+     nullptr,
+     base + "/bin/host.exe",
+     "host.exe",
+     nullptr},
 #else
     {"BackslashInOverride",
      17,
@@ -222,6 +253,20 @@ TEST(FileSystemTest, SourcesThatNameNoSinglePlaceMakeTheLocationUnusable) {
       {"CurrentDriveRooted", 17, {{"IO_SPECIAL_LOCATION_17", std::string("\\rel")}}},
       {"Relative", 17, {{"IO_SPECIAL_LOCATION_17", std::string("rel\\data")}}},
       {"ExecutableDriveRelative", 3, {{"IO_SPECIAL_LOCATION_3", drive + "bin\\host.exe"}}},
+      // Names that Windows reads as something else than they spell, even resolved: a
+      // space that ends a name inside the path (the folder "sp" would be made from the
+      // text up to it, and then nothing inside "sp "), two dots ending one (only one is
+      // dropped there), device names, a stream.
+      {"SpaceEndsANameInside", 17, {{"IO_SPECIAL_LOCATION_17", base + "\\sp \\x"}}},
+      {"DotsEndANameInside", 17, {{"IO_SPECIAL_LOCATION_17", base + "\\a..\\x"}}},
+      {"DotAndSpaceEndANameInside", 17, {{"IO_SPECIAL_LOCATION_17", base + "\\a .\\x"}}},
+      {"DeviceName", 17, {{"IO_SPECIAL_LOCATION_17", base + "\\nul"}}},
+      {"DeviceNameEndingInADot", 17, {{"IO_SPECIAL_LOCATION_17", base + "\\CON."}}},
+      {"Stream", 17, {{"IO_SPECIAL_LOCATION_17", base + "\\data:x"}}},
+      {"ParentBesideATrailingDot", 17, {{"IO_SPECIAL_LOCATION_17", base + "\\x.\\..\\y"}}},
+      {"ExecutableInFolderEndingInASpace",
+       3,
+       {{"IO_SPECIAL_LOCATION_3", base + "\\bin \\host.exe"}}},
   };
 #else
   const std::string latin1 = base + "/caf\xE9";  // "café" in Latin-1: no UTF-8

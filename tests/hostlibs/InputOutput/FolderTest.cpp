@@ -1,6 +1,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,43 @@ TEST(FolderTest, ParentReferencesAreRefusedBeforeAnythingIsCreated) {
   EXPECT_FALSE(fs::exists(base / "new"));
   EXPECT_EQ(IO::Folder(IO::Location("//srv/../x"), IO::Folder::Create).status,
             IO::kFolderParentReference);
+}
+
+// A creation that fails at a later step takes back the folders it made on the way, the
+// missing parents of the place given and the caller's own folders below it alike; a
+// folder that was there before stays. A name longer than any file system allows makes the
+// last step fail.
+TEST(FolderTest, AFailedCreationLeavesNoFolderItMade) {
+  const fs::path scratch = HostTests::ScratchFolder();
+  fs::create_directories(scratch / "kept");
+  const std::string tooLong(300, 'n');
+  const struct {
+    const char* what;
+    fs::path base;                   // the place given, as a path
+    std::vector<std::string> names;  // the caller's own folders appended to it
+  } cases[] = {
+    {"parents, then a name too long", scratch / "a" / "b" / tooLong, {}},
+    {"parents, then an own name too long", scratch / "a" / "b", {"own", tooLong}},
+    {"own folders alone", scratch / "kept", {"own", "deeper", tooLong}},
+    {"below a folder that was there", scratch / "kept" / "new", {tooLong}},
+#if defined(_WIN32)
+    // A space that ends a name inside the path: the text up to it names the folder
+    // "sp", which is made, and then nothing can be made inside "sp ".
+    {"a name inside ending in a space", scratch / "sp " / "x", {}},
+#endif
+  };
+  const std::size_t live = VQTesting::LiveBlockCount();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::set<std::string> before = HostTests::ListTree(scratch);
+    IO::Location location = LocationOf(c.base);
+    for (const std::string& name : c.names) {
+      ASSERT_EQ(location.AppendToLocal(IO::Name(name.c_str())), 0);
+    }
+    EXPECT_NE(IO::Folder(location, IO::Folder::Create).status, IO::kFolderUsable);
+    EXPECT_EQ(HostTests::ListTree(scratch), before);
+  }
+  EXPECT_EQ(VQTesting::LiveBlockCount(), live);
 }
 
 TEST(FolderTest, AnEmptyLocationIsNotUsable) {

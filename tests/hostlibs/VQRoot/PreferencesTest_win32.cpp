@@ -32,6 +32,8 @@ TEST_F(RegistryPreferencesTest, ReadsADwordUnderTheCompanyKey) {
   const DWORD one = 1;
   const unsigned long long wide = 1;
   const wchar_t text[] = L"true";
+  // Ones in every byte, so that any part of them read as a DWORD would be true.
+  const unsigned char ones[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   const struct {
     const char* what;
     DWORD type;  // REG_NONE: no value at all
@@ -46,6 +48,14 @@ TEST_F(RegistryPreferencesTest, ReadsADwordUnderTheCompanyKey) {
       {"64-bit", REG_QWORD, &wide, sizeof wide, true, 1, true},
       {"4 bytes", REG_BINARY, &one, sizeof one, false, 1, false},
       {"none", REG_NONE, nullptr, 0, true, 1, true},
+      // A DWORD is exactly four bytes: a shorter or longer one is malformed, absent.
+      {"DWORD of 0 bytes", REG_DWORD, ones, 0, false, 1, false},
+      {"DWORD of 1 byte", REG_DWORD, ones, 1, false, 1, false},
+      {"DWORD of 2 bytes", REG_DWORD, ones, 2, false, 1, false},
+      {"DWORD of 3 bytes", REG_DWORD, ones, 3, true, 1, true},
+      {"DWORD of 5 bytes", REG_DWORD, ones, 5, false, 1, false},
+      {"DWORD of 8 bytes", REG_DWORD, ones, 8, true, 1, true},
+      {"4 bytes big-endian", REG_DWORD_BIG_ENDIAN, ones, 4, false, 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -26,9 +26,10 @@
 // its strings (nodes, slots, groups, key texts). Both add the container object itself.
 // bytes_per_key counts bytes asked for; heap_per_key the same blocks as glibc's heap on
 // x86-64 spends them (8 bytes of header, 16-byte granules, 32 bytes at least). The timed
-// peers allocate through VQ::MemoryManager as ours do, with PeerMemory::Allocator (the
-// request the module's own operator new makes), so that both pay the same heap; counting
-// is left to the measured copies and costs the timed ones no time.
+// peers allocate through VQ::MemoryManager as ours do, with PeerMemory's allocators (a
+// container's blocks zeroed as ours are, key texts not, as VQ::UniString's are not), so
+// that both pay the same heap; counting is left to the measured copies and costs the
+// timed ones no time.
 // Counter fastbin_bytes (Build and PushBack, glibc only): the bytes waiting in glibc's
 // fastbins after the last iteration's containers are destroyed; 0 when a run switches the
 // fastbins off (GLIBC_TUNABLES=glibc.malloc.mxfast=0), which shows the switch took.
@@ -139,16 +140,18 @@ struct CountingAllocator {
   }
 };
 
-// One peer, timed on the memory manager and measured with the counting allocator.
+// One peer, timed on the memory manager (its blocks as a container's, its key texts as
+// texts) and measured with the counting allocator.
 template <template <class, class, class, class> class Container>
 struct Peer {
-  template <template <class> class Allocator>
-  using With = Container<
-      std::basic_string<char16_t, std::char_traits<char16_t>, Allocator<char16_t>>, UnitsHash,
-      UnitsEqual,
-      Allocator<std::basic_string<char16_t, std::char_traits<char16_t>, Allocator<char16_t>>>>;
-  using Timed = With<PeerMemory::Allocator>;
-  using Counted = With<CountingAllocator>;
+  template <template <class> class TextAllocator, template <class> class BlockAllocator>
+  using With =
+      Container<std::basic_string<char16_t, std::char_traits<char16_t>, TextAllocator<char16_t>>,
+                UnitsHash, UnitsEqual,
+                BlockAllocator<std::basic_string<char16_t, std::char_traits<char16_t>,
+                                                 TextAllocator<char16_t>>>>;
+  using Timed = With<PeerMemory::TextAllocator, PeerMemory::Allocator>;
+  using Counted = With<CountingAllocator, CountingAllocator>;
 };
 
 template <class K, class H, class E, class A>
@@ -165,7 +168,7 @@ using AbslNodeHashSet = absl::node_hash_set<K, H, E, A>;
 // The peers' keys and probes are texts of the timed peers' own key type, on the memory
 // manager too, so that a lookup converts nothing.
 using PeerText =
-    std::basic_string<char16_t, std::char_traits<char16_t>, PeerMemory::Allocator<char16_t>>;
+    std::basic_string<char16_t, std::char_traits<char16_t>, PeerMemory::TextAllocator<char16_t>>;
 
 struct Keys {
   std::vector<VQ::UniString> ours;

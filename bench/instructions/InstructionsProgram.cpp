@@ -155,7 +155,7 @@ void Fill(PeerTable& table, std::uint32_t keys, bool hit) {
 constexpr std::uint32_t kSmall = 16;
 
 using PeerText =
-    std::basic_string<char16_t, std::char_traits<char16_t>, PeerMemory::Allocator<char16_t>>;
+    std::basic_string<char16_t, std::char_traits<char16_t>, PeerMemory::TextAllocator<char16_t>>;
 using SmallStd = std::unordered_set<PeerText, FairHash::UnitsHash, FairHash::UnitsEqual,
                                     PeerMemory::Allocator<PeerText>>;
 using SmallBoost = boost::unordered_flat_set<PeerText, FairHash::UnitsHash, FairHash::UnitsEqual,

@@ -7,6 +7,8 @@
 //   AbslNodeHashSet  absl::node_hash_set<std::u16string>
 //   PagedArray       VQ::PagedArray of the set's entries, beside std::deque of the same
 //
+// (the peers' u16string is a std::basic_string<char16_t> on the memory manager: PeerText)
+//
 // Every peer hashes with FairHash::UnitsHash (XXH3 over the UTF-16 units, folded to 32 bits
 // exactly as VQ::UniString::GenerateHashValue does) and compares with FairHash::UnitsEqual
 // (length, then one memcmp): see common/FairHash.hpp.

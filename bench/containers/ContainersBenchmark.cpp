@@ -7,6 +7,8 @@
 //   AbslNodeHashSet  absl::node_hash_set<std::u16string>
 //   PagedArray       VQ::PagedArray of the set's entries, beside std::deque of the same
 //
+// (the peers' u16string is a std::basic_string<char16_t> on the memory manager: PeerText)
+//
 // Every peer hashes with FairHash::UnitsHash (XXH3 over the UTF-16 units, folded to 32 bits
 // exactly as VQ::UniString::GenerateHashValue does) and compares with FairHash::UnitsEqual
 // (length, then one memcmp): see common/FairHash.hpp.
@@ -26,7 +28,10 @@
 // its strings (nodes, slots, groups, key texts). Both add the container object itself.
 // bytes_per_key counts bytes asked for; heap_per_key the same blocks as glibc's heap on
 // x86-64 spends them (8 bytes of header, 16-byte granules, 32 bytes at least). The timed
-// containers use the plain std::allocator, so counting costs the peers no time.
+// peers allocate through VQ::MemoryManager as ours do, with PeerMemory's allocators (a
+// container's blocks zeroed as ours are, key texts not, as VQ::UniString's are not), so
+// that both pay the same heap; counting is left to the measured copies and costs the
+// timed ones no time.
 // Counter fastbin_bytes (Build and PushBack, glibc only): the bytes waiting in glibc's
 // fastbins after the last iteration's containers are destroyed; 0 when a run switches the
 // fastbins off (GLIBC_TUNABLES=glibc.malloc.mxfast=0), which shows the switch took.
@@ -58,6 +63,7 @@
 #include "common/FairHash.hpp"
 #include "containers/HashSet.hpp"
 #include "containers/PagedArray.hpp"
+#include "containers/PeerAllocator.hpp"
 #include "host/VQRoot.hpp"
 
 namespace {
@@ -136,16 +142,18 @@ struct CountingAllocator {
   }
 };
 
-// One peer, timed with the plain allocator and measured with the counting one.
+// One peer, timed on the memory manager (its blocks as a container's, its key texts as
+// texts) and measured with the counting allocator.
 template <template <class, class, class, class> class Container>
 struct Peer {
-  template <template <class> class Allocator>
-  using With = Container<
-      std::basic_string<char16_t, std::char_traits<char16_t>, Allocator<char16_t>>, UnitsHash,
-      UnitsEqual,
-      Allocator<std::basic_string<char16_t, std::char_traits<char16_t>, Allocator<char16_t>>>>;
-  using Timed = With<std::allocator>;
-  using Counted = With<CountingAllocator>;
+  template <template <class> class TextAllocator, template <class> class BlockAllocator>
+  using With =
+      Container<std::basic_string<char16_t, std::char_traits<char16_t>, TextAllocator<char16_t>>,
+                UnitsHash, UnitsEqual,
+                BlockAllocator<std::basic_string<char16_t, std::char_traits<char16_t>,
+                                                 TextAllocator<char16_t>>>>;
+  using Timed = With<PeerMemory::TextAllocator, PeerMemory::Allocator>;
+  using Counted = With<CountingAllocator, CountingAllocator>;
 };
 
 template <class K, class H, class E, class A>
@@ -159,9 +167,14 @@ using AbslNodeHashSet = absl::node_hash_set<K, H, E, A>;
 
 // ---- Keys --------------------------------------------------------------------------------
 
+// The peers' keys and probes are texts of the timed peers' own key type, on the memory
+// manager too, so that a lookup converts nothing.
+using PeerText =
+    std::basic_string<char16_t, std::char_traits<char16_t>, PeerMemory::TextAllocator<char16_t>>;
+
 struct Keys {
   std::vector<VQ::UniString> ours;
-  std::vector<std::u16string> peers;
+  std::vector<PeerText> peers;
 };
 
 Keys MakeKeys(std::uint32_t first, std::uint32_t count, bool shuffled) {
@@ -224,22 +237,20 @@ template <class P>
 struct PeerSet {
   using Timed = typename P::Timed;
   using Counted = typename P::Counted;
-  static const std::vector<std::u16string>& KeysOf(const Keys& keys) { return keys.peers; }
+  static const std::vector<PeerText>& KeysOf(const Keys& keys) { return keys.peers; }
   static Timed* Construct(void* where) { return ::new (where) Timed(); }
-  static void Build(Timed& set, const std::vector<std::u16string>& keys) {
-    for (const std::u16string& key : keys) set.insert(key);
+  static void Build(Timed& set, const std::vector<PeerText>& keys) {
+    for (const PeerText& key : keys) set.insert(key);
   }
-  static bool Contains(const Timed& set, const std::u16string& key) {
-    return set.find(key) != set.end();
-  }
+  static bool Contains(const Timed& set, const PeerText& key) { return set.find(key) != set.end(); }
 
   // Every block the filled container and its key copies hold. The keys to copy are made
   // first, so that only the container's own blocks fall between the two readings.
-  static Footprint Held(const std::vector<std::u16string>& keys) {
+  static Footprint Held(const std::vector<PeerText>& keys) {
     using Text = typename Counted::key_type;
     std::vector<Text> source;
     source.reserve(keys.size());
-    for (const std::u16string& key : keys) source.emplace_back(key.begin(), key.end());
+    for (const PeerText& key : keys) source.emplace_back(key.begin(), key.end());
     Counted set;
     const Footprint before = gCounted;
     for (const Text& key : source) set.insert(key);
@@ -414,7 +425,7 @@ void BM_PushBack(benchmark::State& state) {
   state.counters["heap_per_key"] = static_cast<double>(found->second.heap + object) / n;
 }
 
-using StdDeque = std::deque<Entry>;
+using StdDeque = std::deque<Entry, PeerMemory::Allocator<Entry>>;
 using CountedStdDeque = std::deque<Entry, CountingAllocator<Entry>>;
 
 // ---- Registration ------------------------------------------------------------------------

@@ -23,6 +23,20 @@
 //   build, build-boost
 //                      CALLS keys of bench_containers added one by one to an empty set,
 //                      ours or boost's, as BM_Build adds them: one call is one key added
+//   build-16, build-std-16, build-boost-16
+//                      one call builds a set of the first 16 keys, as BM_Build/16 does:
+//                      ours, std::unordered_set's or boost's (CALLS sets, destroyed after
+//                      the measurement)
+//   pushback-16, pushback-deque-16
+//                      one call appends the 16 keys' entries to an empty store, as
+//                      BM_PushBack/16 does: VQ::PagedArray or std::deque
+//   hit-std, miss-std  the lookups with std::unordered_set (and each with -100k)
+//   hit-16, hit-std-16, hit-boost-16, miss-16, miss-std-16, miss-boost-16
+//                      the lookups on a set of 16 keys, as BM_HitShuffled/16 and
+//                      BM_Miss/16 make them
+//
+// The std peers allocate as bench_containers' timed peers do (see
+// containers/PeerAllocator.hpp).
 //
 // Everything is set up (and called once) first; then MeasuredCalls makes CALLS calls, and
 // the script collects costs only inside it (--toggle-collect=MeasuredCalls), so a figure
@@ -32,7 +46,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <string>
+#include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include <boost/unordered/unordered_flat_set.hpp>
@@ -45,6 +63,8 @@
 #include "common/BenchKeys.hpp"
 #include "common/FairHash.hpp"
 #include "containers/HashSet.hpp"
+#include "containers/PagedArray.hpp"
+#include "containers/PeerAllocator.hpp"
 #include "host/TD_Root.hpp"
 #include "host/VQRoot.hpp"
 
@@ -75,6 +95,8 @@ struct Table {
 
 using OursTable = Table<Set, VQ::UniString>;
 using BoostTable = Table<BoostSet, std::u16string>;
+using StdSet = std::unordered_set<std::u16string, FairHash::UnitsHash, FairHash::UnitsEqual>;
+using StdTable = Table<StdSet, std::u16string>;
 
 // Kept out of line, so that their cost shows as the lookup's own. boost's hash is inlined
 // into its lookup, as in any program that uses it.
@@ -85,6 +107,11 @@ __attribute__((noinline)) bool LookupOurs(const void* table, std::size_t probe) 
 
 __attribute__((noinline)) bool LookupBoost(const void* table, std::size_t probe) {
   const auto& t = *static_cast<const BoostTable*>(table);
+  return t.set.find(t.keys[probe]) != t.set.end();
+}
+
+__attribute__((noinline)) bool LookupStd(const void* table, std::size_t probe) {
+  const auto& t = *static_cast<const StdTable*>(table);
   return t.set.find(t.keys[probe]) != t.set.end();
 }
 
@@ -115,11 +142,85 @@ void Fill(OursTable& table, std::uint32_t keys, bool hit) {
   }
 }
 
-void Fill(BoostTable& table, std::uint32_t keys, bool hit) {
+template <class PeerTable>
+void Fill(PeerTable& table, std::uint32_t keys, bool hit) {
   for (const std::string& text : TextsFrom(0, keys, false))
     table.set.emplace(text.begin(), text.end());
   for (const std::string& text : TextsFrom(hit ? 0 : keys, keys, true))
     table.keys.emplace_back(text.begin(), text.end());
+}
+
+// ---- 16 keys, as bench_containers' smallest size -------------------------------------------
+
+constexpr std::uint32_t kSmall = 16;
+
+using PeerText =
+    std::basic_string<char16_t, std::char_traits<char16_t>, PeerMemory::TextAllocator<char16_t>>;
+using SmallStd = std::unordered_set<PeerText, FairHash::UnitsHash, FairHash::UnitsEqual,
+                                    PeerMemory::Allocator<PeerText>>;
+using SmallBoost = boost::unordered_flat_set<PeerText, FairHash::UnitsHash, FairHash::UnitsEqual,
+                                             PeerMemory::Allocator<PeerText>>;
+using Entry = Set::HashEntry;
+using SmallDeque = std::deque<Entry, PeerMemory::Allocator<Entry>>;
+
+// One container per call, made and filled by the call (a std::deque allocates as it is
+// made), all destroyed after the measurement, as bench_containers destroys its batches
+// with the timer paused.
+template <class Container, class Key>
+struct Small {
+  explicit Small(long calls) : made(static_cast<std::size_t>(calls)) {}
+  std::vector<std::optional<Container>> made;
+  std::vector<Key> keys;
+};
+
+template <class Container>
+Container& Make(std::optional<Container>& slot) {
+  if constexpr (std::is_same_v<Container, Set>) {
+    return slot.emplace(0.0f, 0.0f);
+  } else {
+    return slot.emplace();
+  }
+}
+
+void Insert(Set& set, const VQ::UniString& key) { set.Add(key); }
+template <class Container, class Key>
+void Insert(Container& set, const Key& key) {
+  set.insert(key);
+}
+
+template <class Container, class Key>
+__attribute__((noinline)) void BuildSmall(void* table, std::size_t call) {
+  auto& t = *static_cast<Small<Container, Key>*>(table);
+  Container& set = Make(t.made[call]);
+  for (const Key& key : t.keys) Insert(set, key);
+}
+
+// VQ::PagedArray and std::deque of the set's entries, each entry linked to the one before,
+// as BM_PushBack links them.
+void Append(VQ::PagedArray<Entry>& store, const VQ::UniString& key, Entry*& previous) {
+  previous = &store.PushBack(key, previous);
+}
+void Append(SmallDeque& store, const VQ::UniString& key, Entry*& previous) {
+  previous = &store.emplace_back(key, previous);
+}
+
+template <class Store>
+__attribute__((noinline)) void PushSmall(void* table, std::size_t call) {
+  auto& t = *static_cast<Small<Store, VQ::UniString>*>(table);
+  Store& store = Make(t.made[call]);
+  Entry* previous = nullptr;
+  for (const VQ::UniString& key : t.keys) Append(store, key, previous);
+}
+
+template <class Container, class Key>
+void MakeKeys(Small<Container, Key>& small) {
+  for (const std::string& text : TextsFrom(0, kSmall, false)) {
+    if constexpr (std::is_same_v<Key, VQ::UniString>) {
+      small.keys.emplace_back(text.c_str(), static_cast<VQCharCode>(0));
+    } else {
+      small.keys.emplace_back(text.begin(), text.end());
+    }
+  }
 }
 
 inline std::size_t Calls(const Work* work, long calls) {
@@ -155,6 +256,53 @@ extern "C" __attribute__((noinline)) std::size_t MeasuredCalls(const Work* work,
   return Calls(work, calls);
 }
 
+namespace {
+
+// The warm-up builds a container of its own, so that the measured ones all start empty.
+template <class Container, class Key>
+int MeasureSmall(void (*make)(void*, std::size_t), long calls) {
+  Small<Container, Key> warmUp(1);
+  Small<Container, Key> measured(calls);
+  MakeKeys(warmUp);
+  MakeKeys(measured);
+  Work work;
+  work.add = make;
+  work.growing = &warmUp;
+  static_cast<void>(WarmUpCalls(&work));
+  work.growing = &measured;
+  static_cast<void>(MeasuredCalls(&work, calls));
+  for (const std::optional<Container>& made : measured.made) {
+    std::size_t held = 0;
+    if constexpr (std::is_same_v<Container, Set>) {
+      held = made->GetSize();
+    } else if constexpr (std::is_same_v<Container, VQ::PagedArray<Entry>>) {
+      held = made->GetSize();
+    } else {
+      held = made->size();
+    }
+    if (held != kSmall) {
+      std::fprintf(stderr, "bench_instructions: a container holds %zu of %u keys\n", held, kSmall);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int RunSmall(const std::string& which, long calls) {
+  if (which == "build-16")
+    return MeasureSmall<Set, VQ::UniString>(&BuildSmall<Set, VQ::UniString>, calls);
+  if (which == "build-std-16")
+    return MeasureSmall<SmallStd, PeerText>(&BuildSmall<SmallStd, PeerText>, calls);
+  if (which == "build-boost-16")
+    return MeasureSmall<SmallBoost, PeerText>(&BuildSmall<SmallBoost, PeerText>, calls);
+  if (which == "pushback-16")
+    return MeasureSmall<VQ::PagedArray<Entry>, VQ::UniString>(&PushSmall<VQ::PagedArray<Entry>>,
+                                                              calls);
+  return MeasureSmall<SmallDeque, VQ::UniString>(&PushSmall<SmallDeque>, calls);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::size_t expected = 0;
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
@@ -162,8 +310,11 @@ int main(int argc, char** argv) {
         "usage: bench_instructions CASE CALLS\n"
         "CASE: ignored-module, ignored-reference, ignored-limit, ignored-ten-rules,\n"
         "  once-repeat, or a lookup:\n"
-        "  hit, miss, hit-boost, miss-boost, and each with -100k\n"
-        "or a build of CALLS keys: build, build-boost\n");
+        "  hit, miss, hit-boost, miss-boost, hit-std, miss-std, and each with\n"
+        "  -100k or -16\n"
+        "or a build of CALLS keys: build, build-boost\n"
+        "or CALLS builds of 16 keys: build-16, build-std-16, build-boost-16,\n"
+        "  pushback-16, pushback-deque-16\n");
     return 0;
   }
   if (argc != 3) {
@@ -184,6 +335,7 @@ int main(int argc, char** argv) {
   Work work;
   OursTable ours{Set(0.0f, 0.0f), {}};
   BoostTable boost;
+  StdTable stdTable;
   OursTable oursGrowing{Set(0.0f, 0.0f), {}};
   BoostTable boostGrowing;
   // A build's warm-up adds to a set of its own, so that the measured one starts empty.
@@ -216,6 +368,10 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (which == "build-16" || which == "build-std-16" || which == "build-boost-16" ||
+      which == "pushback-16" || which == "pushback-deque-16") {
+    return RunSmall(which, calls);
+  }
   if (which == "ignored-module" || which == "ignored-ten-rules" || which == "once-repeat") {
     // Read at the handler's first call, the warm-up.
     if (which == "ignored-module") {
@@ -245,9 +401,13 @@ int main(int argc, char** argv) {
     rest.erase(0, hit ? 3 : 4);
     const bool peer = rest.rfind("-boost", 0) == 0;
     if (peer) rest.erase(0, 6);
+    const bool stdPeer = !peer && rest.rfind("-std", 0) == 0;
+    if (stdPeer) rest.erase(0, 4);
     std::uint32_t keys = 1000;
     if (rest == "-100k") {
       keys = 100000;
+    } else if (rest == "-16") {
+      keys = kSmall;
     } else if (!rest.empty()) {
       std::fprintf(stderr, "bench_instructions: unknown case '%s'\n", which.c_str());
       return 2;
@@ -256,6 +416,10 @@ int main(int argc, char** argv) {
       Fill(boost, keys, hit);
       work.lookup = &LookupBoost;
       work.table = &boost;
+    } else if (stdPeer) {
+      Fill(stdTable, keys, hit);
+      work.lookup = &LookupStd;
+      work.table = &stdTable;
     } else {
       Fill(ours, keys, hit);
       work.lookup = &LookupOurs;

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <utf8.h>
@@ -154,10 +155,11 @@ bool ModelMatches(const std::string& pattern, const std::string& name) {
 void CheckRule(const OAH::AssertionRule& rule, const ModelRule& model) {
   FUZZ_CHECK(rule.number == model.number);
   FUZZ_CHECK(OAH::ActionName(rule.action) == model.action);
-  FUZZ_CHECK(rule.file == model.file);
+  FUZZ_CHECK(std::string_view(rule.file) == model.file);
   FUZZ_CHECK(rule.line.has_value() == model.line.has_value());
   FUZZ_CHECK(!rule.line || *rule.line == *model.line);
-  FUZZ_CHECK(rule.expression == model.expression);
+  FUZZ_CHECK(rule.expression.has_value() == model.expression.has_value());
+  FUZZ_CHECK(!rule.expression || std::string_view(*rule.expression) == *model.expression);
 }
 
 }  // namespace
@@ -174,22 +176,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < list.rules.size(); ++i) CheckRule(list.rules[i], model.rules[i]);
   for (std::size_t i = 0; i < list.skipped.size(); ++i) {
     FUZZ_CHECK(list.skipped[i].number == model.skipped[i].number);
-    FUZZ_CHECK(list.skipped[i].text == model.skipped[i].text);
-    FUZZ_CHECK(list.skipped[i].reason == model.skipped[i].reason);
+    FUZZ_CHECK(std::string_view(list.skipped[i].text) == model.skipped[i].text);
+    FUZZ_CHECK(std::string_view(list.skipped[i].reason) == model.skipped[i].reason);
   }
 
   const bool nameIsUtf8 = utf8::is_valid(fileName.begin(), fileName.end());
   for (const OAH::AssertionRule& rule : list.rules) {
     const OAH::RuleList again = OAH::ParseAssertionRules(OAH::NormalForm(rule));
     FUZZ_CHECK(again.skipped.empty() && again.rules.size() == 1);
-    const ModelRule expected{OAH::ActionName(rule.action), rule.file, rule.line, rule.expression,
-                             1};
+    std::optional<std::string> expression;
+    if (rule.expression) expression.emplace(*rule.expression);
+    const ModelRule expected{OAH::ActionName(rule.action), std::string(rule.file), rule.line,
+                             expression, 1};
     CheckRule(again.rules[0], expected);
 
     const bool matches = OAH::FileNameMatches(rule.file, fileName);
     // The model's table is pattern by name: kept small, so that every input stays quick.
     if (nameIsUtf8 && rule.file.size() * (fileName.size() + 1) <= 1u << 16) {
-      FUZZ_CHECK(matches == ModelMatches(rule.file, fileName));
+      FUZZ_CHECK(matches == ModelMatches(std::string(rule.file), fileName));
     }
   }
   return 0;

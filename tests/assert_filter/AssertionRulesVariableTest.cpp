@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -83,14 +84,15 @@ TEST_F(AssertionRulesVariableTest, BothPlatformsReadTheSameRulesAndRefuseTheSame
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     Set(c.units, c.bytes);
-    const std::string value = OAH::ReadAssertionRulesVariable();
-    EXPECT_EQ(value, c.bytes);
+    const HostMemory::String value = OAH::ReadAssertionRulesVariable();
+    EXPECT_EQ(std::string_view(value), c.bytes);
     const OAH::RuleList list = OAH::ParseAssertionRules(value);
     std::vector<std::string> rules;
-    for (const OAH::AssertionRule& rule : list.rules) rules.push_back(OAH::NormalForm(rule));
+    for (const OAH::AssertionRule& rule : list.rules)
+      rules.emplace_back(std::string_view(OAH::NormalForm(rule)));
     std::vector<std::string> skipped;
     for (const OAH::SkippedRule& rule : list.skipped) {
-      skipped.push_back(OAH::SkippedRuleMessage(rule));
+      skipped.emplace_back(std::string_view(OAH::SkippedRuleMessage(rule)));
     }
     EXPECT_EQ(rules, c.rules);
     EXPECT_EQ(skipped, c.skipped);

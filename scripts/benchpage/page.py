@@ -32,7 +32,18 @@ INSTRUCTION_CASES = [
     ("hit", "HashSet lookup that hits, 1,000 keys"),
     ("miss", "HashSet lookup that misses, 1,000 keys"),
     ("hit-boost", "boost::unordered_flat_set lookup that hits, 1,000 keys (hash inlined)"),
-    ("miss-boost", "boost::unordered_flat_set lookup that misses, 1,000 keys (hash inlined)")]
+    ("miss-boost", "boost::unordered_flat_set lookup that misses, 1,000 keys (hash inlined)"),
+    ("build-16", "HashSet build of 16 keys, from empty (one call: the whole build)"),
+    ("build-std-16", "std::unordered_set build of 16 keys, from empty"),
+    ("build-boost-16", "boost::unordered_flat_set build of 16 keys, from empty"),
+    ("pushback-16", "PagedArray append of 16 entries, from empty (one call: all 16)"),
+    ("pushback-deque-16", "std::deque append of 16 entries, from empty"),
+    ("hit-16", "HashSet lookup that hits, 16 keys"),
+    ("hit-std-16", "std::unordered_set lookup that hits, 16 keys"),
+    ("hit-boost-16", "boost::unordered_flat_set lookup that hits, 16 keys"),
+    ("miss-16", "HashSet lookup that misses, 16 keys"),
+    ("miss-std-16", "std::unordered_set lookup that misses, 16 keys"),
+    ("miss-boost-16", "boost::unordered_flat_set lookup that misses, 16 keys")]
 CACHE_CASES = [("hit-100k", "HashSet, hit"), ("hit-boost-100k", "boost::unordered_flat_set, hit"),
                ("miss-100k", "HashSet, miss"),
                ("miss-boost-100k", "boost::unordered_flat_set, miss")]

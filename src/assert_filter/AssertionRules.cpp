@@ -228,21 +228,31 @@ bool IsWildcardFree(std::string_view pattern) {
 }
 
 bool FileNameMatches(std::string_view pattern, std::string_view fileName) {
-  constexpr std::size_t npos = std::string_view::npos;
-  const std::size_t first = pattern.find_first_not_of('*');
-  if (first == npos) return !pattern.empty() || fileName.empty();
-  const std::size_t last = pattern.find_last_not_of('*');
-  const std::string_view literal = pattern.substr(first, last + 1 - first);
-  if (literal.find_first_of("*?") != npos) return WildcardMatches(pattern, fileName);
-  // A literal of whole characters starts on a character of the name wherever its bytes
-  // are found there, so a byte compare agrees with the character-wise match.
-  const bool anyBefore = first > 0;
-  const bool anyAfter = last + 1 < pattern.size();
-  if (fileName.size() < literal.size()) return false;
-  if (!anyBefore && !anyAfter) return fileName == literal;
-  if (!anyBefore) return fileName.substr(0, literal.size()) == literal;
-  if (!anyAfter) return fileName.substr(fileName.size() - literal.size()) == literal;
-  return fileName.find(literal) != npos;
+  const auto isWildcard = [](char c) { return c == '*' || c == '?'; };
+  // The literal start, compared as it is read: a name that differs there fails at once.
+  std::size_t at = 0;
+  for (; at < pattern.size() && !isWildcard(pattern[at]); ++at) {
+    if (at == fileName.size() || pattern[at] != fileName[at]) return false;
+  }
+  if (at == pattern.size()) return at == fileName.size();
+  const std::string_view rest = fileName.substr(at);
+  if (pattern[at] == '?') return WildcardMatches(pattern.substr(at), rest);
+  // A '*', and then a literal up to the end or up to a last run of '*': the rest of the
+  // name ends with it, or holds it. A literal of whole characters is found only where a
+  // character of the name starts, so a byte compare agrees with the character-wise match.
+  std::size_t literal = at;
+  while (literal < pattern.size() && pattern[literal] == '*') ++literal;
+  if (literal == pattern.size()) return true;
+  std::size_t end = literal;
+  while (end < pattern.size() && !isWildcard(pattern[end])) ++end;
+  const std::string_view text = pattern.substr(literal, end - literal);
+  if (end == pattern.size()) {
+    return rest.size() >= text.size() && rest.substr(rest.size() - text.size()) == text;
+  }
+  std::size_t after = end;
+  while (after < pattern.size() && pattern[after] == '*') ++after;
+  if (after == pattern.size()) return rest.find(text) != std::string_view::npos;
+  return WildcardMatches(pattern.substr(at), rest);
 }
 
 }  // namespace OAH

@@ -174,6 +174,16 @@ TEST(AssertionRulesTest, FilePatternsMatchWholeCharacters) {
       {"*Track*", "Trac", false},
       {"*Track*", "BmTrac.cpp", false},
       {"**Track**", "xTracky", true},
+      // After a literal start, the same for the rest of the name.
+      {"Bm*.cpp", "BmGeometry.cpp", true},
+      {"Bm*.cpp", "Bm.cpp", true},
+      {"Bm*.cpp", "Bm.cp", false},
+      {"ab*b", "ab", false},
+      {"ab*b", "abb", true},
+      {"a*a", "a", false},
+      {"Bm*Elem*", "BmGeometryElem.cpp", true},
+      {"Bm*Elem*", "BmElm.cpp", false},
+      {"Bm*Elem*", "Elem.cpp", false},
       {"*\xc3\xa9*",
        "Donn\xc3\xa9"
        "es.cpp",

@@ -38,7 +38,7 @@ drive(rules "${_text}")
 expect_rc(1)
 expect_out("${_built_in}" "ignore:*:*:*\n" "report:BmFoo.cpp:*:*\n" "once:A*.cpp:-5:a::b != nullptr\n")
 expect_err(
-  "iocommon-host: assertion rule 4 \"bogus\" skipped: unknown action \"bogus\" (ignore, report, once, banner, break or count)\n"
+  "iocommon-host: assertion rule 4 \"bogus\" skipped: unknown action \"bogus\" ${_actions}\n"
   "iocommon-host: assertion rule 5 \"break:x/y.cpp\" skipped: file name \"x/y.cpp\" holds a path separator\n"
   "iocommon-host: assertion rule 6 \"banner::7a\" skipped: line \"7a\" is not a number\n")
 drive(rules --json "${_text}")
@@ -48,7 +48,7 @@ string(CONCAT _expected "{\"rules\": [${_built_in_json}, "
   "{\"built_in\": false, \"number\": 2, \"action\": \"report\", \"file\": \"BmFoo.cpp\", \"line\": null, \"expression\": null}, "
   "{\"built_in\": false, \"number\": 3, \"action\": \"once\", \"file\": \"A*.cpp\", \"line\": -5, \"expression\": \"a::b != nullptr\"}], "
   "\"skipped\": ["
-  "{\"number\": 4, \"text\": \"bogus\", \"reason\": \"unknown action \\\"bogus\\\" (ignore, report, once, banner, break or count)\"}, "
+  "{\"number\": 4, \"text\": \"bogus\", \"reason\": \"unknown action \\\"bogus\\\" ${_actions}\"}, "
   "{\"number\": 5, \"text\": \"break:x/y.cpp\", \"reason\": \"file name \\\"x/y.cpp\\\" holds a path separator\"}, "
   "{\"number\": 6, \"text\": \"banner::7a\", \"reason\": \"line \\\"7a\\\" is not a number\"}]}")
 expect_json("${_expected}")

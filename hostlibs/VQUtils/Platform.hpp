@@ -25,6 +25,9 @@ public:
   ~File();
 
   bool IsOpen() const noexcept { return handle_ != -1; }
+  // Not open because another process holds the file open without sharing it for reading
+  // (Windows only), still after a short, bounded wait for it to let go.
+  bool IsLocked() const noexcept { return locked_; }
   // For an open file: whether it is a regular file (on Windows, one on a disk, not a
   // pipe, console or device), with the size it has now in *size.
   bool GetRegularSize(std::uint64_t* size) const noexcept;
@@ -34,6 +37,7 @@ public:
 
 private:
   std::intptr_t handle_;  // a descriptor on POSIX, a HANDLE on Windows; -1: not open
+  bool locked_ = false;
 };
 
 // The element texts, as they stand, of the eight elements under <ProductVersion>.

@@ -317,10 +317,21 @@ File::File(const VQ::UniString& path) : handle_(-1) {
   VQ::UniString name = path;
   name.Append(VQ::UniStringFromUnits(&kTerminator, 1), 0, VQ::kWholeRange);
   // A directory is not opened at all (no backup semantics). INVALID_HANDLE_VALUE is -1.
-  handle_ = reinterpret_cast<std::intptr_t>(
-      ::CreateFileW(reinterpret_cast<const wchar_t*>(VQ::GetData(name)), GENERIC_READ,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  // Another process that holds the file open without sharing it (an editor saving it, an
+  // installer, a virus scanner) mostly lets go soon: the open is retried for a while.
+  constexpr ULONGLONG kLockWaitMs = 500;
+  constexpr DWORD kRetryMs = 20;
+  const ULONGLONG start = ::GetTickCount64();
+  for (;;) {
+    handle_ = reinterpret_cast<std::intptr_t>(
+        ::CreateFileW(reinterpret_cast<const wchar_t*>(VQ::GetData(name)), GENERIC_READ,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (IsOpen()) return;
+    locked_ = ::GetLastError() == ERROR_SHARING_VIOLATION;
+    if (!locked_ || ::GetTickCount64() - start >= kLockWaitMs) return;
+    ::Sleep(kRetryMs);
+  }
 }
 
 File::~File() {

@@ -22,11 +22,10 @@ namespace {
 // to hold an arbitrary amount of memory.
 constexpr std::size_t kMaxVersionFileBytes = std::size_t{1} << 20;
 
-enum class FileRead {
-  NotOpened,  // missing, or not openable for reading
-  Refused,    // opened, but not a regular file, too large, or a read failed
-  Read,       // the bytes hold the whole content, at most kMaxVersionFileBytes
-};
+// What reading the file gave: None when it is missing or cannot be opened for reading
+// (nothing found); Read when the bytes hold its whole content, at most
+// kMaxVersionFileBytes; otherwise why it was refused.
+using Outcome = SUTesting::VersionFileOutcome;
 
 struct FreeBlock {
   void operator()(char* block) const noexcept { VQ::MemoryManager::Free(block); }
@@ -44,11 +43,12 @@ struct FileBytes {
   std::size_t size = 0;
 };
 
-FileRead ReadVersionFile(const VQ::UniString& path, FileBytes* bytes) {
+Outcome ReadVersionFile(const VQ::UniString& path, FileBytes* bytes) {
   Platform::File file(path);
-  if (!file.IsOpen()) return FileRead::NotOpened;
+  if (!file.IsOpen()) return file.IsLocked() ? Outcome::Locked : Outcome::None;
   std::uint64_t size = 0;
-  if (!file.GetRegularSize(&size) || size > kMaxVersionFileBytes) return FileRead::Refused;
+  if (!file.GetRegularSize(&size)) return Outcome::NotRegularFile;
+  if (size > kMaxVersionFileBytes) return Outcome::TooLarge;
 
   // The size is only a hint: the file may grow meanwhile, and some file systems report
   // 0. Reading stops when the block reaches one byte beyond the limit, which tells that
@@ -58,23 +58,29 @@ FileRead ReadVersionFile(const VQ::UniString& path, FileBytes* bytes) {
   bytes->data = Allocate(capacity);
   for (;;) {
     if (bytes->size == capacity) {
-      if (capacity >= limit) return FileRead::Refused;
+      if (capacity >= limit) return Outcome::TooLarge;
       capacity = std::min(capacity * 2, limit);
       Block grown = Allocate(capacity);
       std::memcpy(grown.get(), bytes->data.get(), bytes->size);
       bytes->data = std::move(grown);
     }
     const std::ptrdiff_t got = file.Read(bytes->data.get() + bytes->size, capacity - bytes->size);
-    if (got < 0) return FileRead::Refused;
-    if (got == 0) return FileRead::Read;
+    if (got < 0) return Outcome::ReadFailed;
+    if (got == 0) return Outcome::Read;
     bytes->size += static_cast<std::size_t>(got);
   }
 }
 
-// XML forbids NUL; a text that is not UTF-8 is not the file it claims to be.
-bool IsUsableText(const FileBytes& bytes) {
+// XML forbids NUL; a text that is not UTF-8 is not the file it claims to be. A UTF-16
+// byte order mark tells the usual way of getting there: a file saved as UTF-16.
+Outcome TextOutcome(const FileBytes& bytes) {
   const char* const text = bytes.data.get();
-  return std::memchr(text, '\0', bytes.size) == nullptr && utf8::is_valid(text, text + bytes.size);
+  if (std::memchr(text, '\0', bytes.size) == nullptr && utf8::is_valid(text, text + bytes.size)) {
+    return Outcome::Read;
+  }
+  const bool utf16 = bytes.size >= 2 && (std::memcmp(text, "\xFF\xFE", 2) == 0 ||
+                                         std::memcmp(text, "\xFE\xFF", 2) == 0);
+  return utf16 ? Outcome::Utf16 : Outcome::NotUtf8;
 }
 
 // What a ProductVersionInfo holds in its storage.
@@ -104,12 +110,16 @@ VersionInfoRep ReadVersionInfo(const IO::Location& file) {
   if (VQ::IsEmpty(path)) return values;
 
   FileBytes bytes;
-  const FileRead read = ReadVersionFile(path, &bytes);
-  if (read != FileRead::NotOpened) Hooks::CountVersionFileRead();
-  if (read != FileRead::Read || !IsUsableText(bytes)) return values;
-
+  Outcome outcome = ReadVersionFile(path, &bytes);
+  if (outcome == Outcome::None) return values;
+  Hooks::CountVersionFileRead();
+  if (outcome == Outcome::Read) outcome = TextOutcome(bytes);
   Platform::VersionTexts texts;
-  if (!Platform::ReadVersionXml(bytes.data.get(), bytes.size, &texts)) return values;
+  if (outcome == Outcome::Read && !Platform::ReadVersionXml(bytes.data.get(), bytes.size, &texts)) {
+    outcome = Outcome::NotWellFormed;
+  }
+  Hooks::VersionFileOutcome(outcome);
+  if (outcome != Outcome::Read) return values;
 
   using Texts = Platform::VersionTexts;
   values.buildNum_ = ParseVersionNumber(texts.text[Texts::kBuildNum]);

@@ -5,9 +5,13 @@
 #include <atomic>
 #include <cstddef>
 
+#include "VQUtilsTesting.hpp"
+
 namespace SU::Control {
 
 // SU::ProductVersionInfo constructions that opened a version file since the last reset.
 extern std::atomic<std::size_t> versionFileReads;
+// What the last of them made of its file.
+extern std::atomic<SUTesting::VersionFileOutcome> lastVersionFileOutcome;
 
 }  // namespace SU::Control

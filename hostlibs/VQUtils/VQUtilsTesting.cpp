@@ -7,6 +7,12 @@
 namespace SUTesting {
 
 std::size_t VersionFileReadCount() noexcept { return SU::Control::versionFileReads.load(); }
-void ResetVersionFileReadCount() noexcept { SU::Control::versionFileReads.store(0); }
+void ResetVersionFileReadCount() noexcept {
+  SU::Control::versionFileReads.store(0);
+  SU::Control::lastVersionFileOutcome.store(VersionFileOutcome::None);
+}
+VersionFileOutcome LastVersionFileOutcome() noexcept {
+  return SU::Control::lastVersionFileOutcome.load();
+}
 
 }  // namespace SUTesting

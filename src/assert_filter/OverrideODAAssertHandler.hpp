@@ -1,9 +1,11 @@
 // The exported installer of the ODA assertion callback.
 #pragma once
 
-#include "host/TD_Root.hpp"
-#include "host/VQRoot.hpp"
-#include "module/Export.hpp"
+// The installed headers include each other by paths relative to their own folder, so that
+// no header of the same name earlier on a consumer's include path can stand in for them.
+#include "../host/TD_Root.hpp"
+#include "../host/VQRoot.hpp"
+#include "../module/Export.hpp"
 
 namespace OAH {
 

@@ -1,8 +1,10 @@
 // The exported bug-reporter set-up.
 #pragma once
 
-#include "host/VQRoot.hpp"
-#include "module/Export.hpp"
+// Installed: includes its peers by paths relative to its own folder (see
+// OverrideODAAssertHandler.hpp).
+#include "../host/VQRoot.hpp"
+#include "../module/Export.hpp"
 
 namespace Interoperability::Revit2023::IOCommon {
 

@@ -2,7 +2,7 @@
 #ifndef HOST_TD_ROOT_HPP
 #define HOST_TD_ROOT_HPP
 
-#include "host/Export.hpp"
+#include "../host/Export.hpp"
 
 // Called for every failed assertion: expression text, source path, line.
 typedef void (*OdAssertFuncPtr)(const char* expression, const char* fileName, int lineNumber);

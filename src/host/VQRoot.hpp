@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <new>
 
-#include "host/Export.hpp"
+#include "../host/Export.hpp"
 
 // Character codes for narrow text. The module passes 0 and 99; what each means is the
 // library's (docs/host-libraries.md says what ours do).

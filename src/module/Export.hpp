@@ -3,7 +3,7 @@
 // IOCOMMON_LINKED_IN where they are linked into a program as a static library (tests).
 #pragma once
 
-#include "host/Export.hpp"
+#include "../host/Export.hpp"
 
 #if defined(IOCOMMON_BUILDING)
 #  define IOCOMMON_API HOST_SYMBOL_EXPORT

@@ -189,15 +189,22 @@ foreach(_file IN LISTS Runtime_files HostStandIns_files Tools_files)
 endforeach()
 
 # Each installed header compiles on its own, with only its own installed folder on the
-# include path: a header that includes one the install leaves out fails here.
+# include path (the module's: include, as <IOCommon/...>): a header that includes one the
+# install leaves out fails here.
 foreach(_header IN LISTS Development_files HostStandIns_files)
   if(NOT _header MATCHES "^include/([^/]+)/(.+\\.hpp)$")
     continue()
   endif()
-  set(_include "${PREFIX}/include/${CMAKE_MATCH_1}")
-  string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_2}" _name)
-  set(_source "${SCRATCH}/installed-headers/${CMAKE_MATCH_1}_${_name}.cpp")
-  file(WRITE "${_source}" "#include \"${CMAKE_MATCH_2}\"\n")
+  if(CMAKE_MATCH_1 STREQUAL "IOCommon")
+    set(_include "${PREFIX}/include")
+    set(_name "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
+  else()
+    set(_include "${PREFIX}/include/${CMAKE_MATCH_1}")
+    set(_name "${CMAKE_MATCH_2}")
+  endif()
+  string(MAKE_C_IDENTIFIER "${_name}" _source)
+  set(_source "${SCRATCH}/installed-headers/${_source}.cpp")
+  file(WRITE "${_source}" "#include <${_name}>\n")
   capture(_compile "${CXX_COMPILER}" -std=c++17 -fsyntax-only -Werror "-I${_include}" "${_source}")
   if(NOT _compile_RC STREQUAL "0")
     fail("the installed ${_header} does not compile on its own:\n${_compile_ERR}")

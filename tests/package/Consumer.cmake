@@ -4,7 +4,9 @@
 # and runs: the ignored assertion prints nothing, the other one the banner, and the bug
 # reporter gets what the package's driver (IOCommon::iocommon-host) reports with
 # `bugreport` for the same product version file and data folder. Once against the
-# install, once against the build tree as a package (its export()).
+# install, once against the build tree as a package (its export()). The program includes
+# the headers as <IOCommon/...> with headers of its own named module/Export.hpp and
+# host/Export.hpp first on its include path, and another source the 1.0 form.
 include(${CMAKE_CURRENT_LIST_DIR}/PackageCase.cmake)
 
 foreach(_package install build-tree)
@@ -46,4 +48,19 @@ foreach(_package install build-tree)
     fail("the consumer printed\n${_consumer_OUT}\nthe ${_package}'s driver\n${_driver_OUT}")
   endif()
   message(STATUS "the consumer found, linked and ran the module of the ${_package}:\n${_consumer_OUT}")
+endforeach()
+
+# The build tree's include/IOCommon forwards to the sources: a copy there would be a second
+# file of the same header, which #pragma once cannot tell from the first.
+file(GLOB_RECURSE _headers "${BINARY_DIR}/include/IOCommon/*")
+if(NOT _headers)
+  fail("the build tree has no headers in include/IOCommon")
+endif()
+foreach(_header IN LISTS _headers)
+  file(RELATIVE_PATH _name "${BINARY_DIR}/include/IOCommon" "${_header}")
+  file(READ "${_header}" _text)
+  string(FIND "${_text}" "\n#include \"${SOURCE_DIR}/src/${_name}\"\n" _at)
+  if(_at EQUAL -1 OR NOT EXISTS "${SOURCE_DIR}/src/${_name}" OR _text MATCHES "pragma once")
+    fail("${_header} is no forwarding header to src/${_name}:\n${_text}")
+  endif()
 endforeach()

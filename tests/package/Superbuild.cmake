@@ -92,3 +92,36 @@ endif()
 capture(_product ${EMULATOR} "${_product_file}" "${_location}")
 expect_consumer_output(_product "${_run}/data" "${_location}")
 message(STATUS "${_case}: the product built and ran the module:\n${_product_OUT}")
+
+# With OVERRIDE_FIND_PACKAGE, a request that the subproject cannot meet fails with a
+# message, and find_package does not go on to another IOCommon on the prefix path, which
+# would meet it.
+if(ROUTE STREQUAL "git")
+  set(_other "${SCRATCH}/${_case}-other-prefix/lib/cmake/IOCommon")
+  file(REMOVE_RECURSE "${SCRATCH}/${_case}-other-prefix")
+  file(WRITE "${_other}/IOCommonConfigVersion.cmake" [[
+set(PACKAGE_VERSION 99.0)
+set(PACKAGE_VERSION_COMPATIBLE TRUE)
+set(PACKAGE_VERSION_EXACT TRUE)
+]])
+  file(WRITE "${_other}/IOCommonConfig.cmake" [[
+message(WARNING "the other IOCommon on the prefix path was taken")
+set(IOCommon_Bogus_FOUND TRUE)
+]])
+  foreach(_request "99.0 EXACT REQUIRED COMPONENTS Bogus|the request for version 99.0 EXACT"
+                   "1.0 REQUIRED COMPONENTS Bogus|has no component Bogus"
+                   "2.0 REQUIRED|the request for version 2.0")
+    string(REPLACE "|" ";" _request "${_request}")
+    list(GET _request 0 _arguments)
+    list(GET _request 1 _expected)
+    capture(_configure ${CMAKE_COMMAND} "${_build}" "-DIOCOMMON_REQUEST=${_arguments}"
+            "-DCMAKE_PREFIX_PATH=${SCRATCH}/${_case}-other-prefix")
+    string(REGEX REPLACE "[ \n]+" " " _said "${_configure_OUT}${_configure_ERR}")
+    if(_configure_RC STREQUAL "0" OR NOT _said MATCHES "${_expected}"
+       OR _said MATCHES "other IOCommon")
+      fail("find_package(IOCommon ${_arguments}): exit status ${_configure_RC}, expected a "
+           "failure that says '${_expected}'\n${_configure_OUT}\n${_configure_ERR}")
+    endif()
+  endforeach()
+  message(STATUS "${_case}: requests the subproject cannot meet fail, with a message")
+endif()

@@ -3,10 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#  include <fcntl.h>
+#  include <io.h>
+#else
 #  include <pthread.h>
 #  include <signal.h>
 #  include <time.h>
@@ -56,6 +60,18 @@ private:
 };
 
 }  // namespace
+
+void UseBinaryStandardStreams() noexcept {
+#if defined(_WIN32)
+  // A stream with no handle behind it (a program started without one) is left alone, and
+  // so is a console as standard input, where Ctrl+Z ends the input only in text mode.
+  for (std::FILE* stream : {stdin, stdout, stderr}) {
+    const int descriptor = ::_fileno(stream);
+    if (descriptor < 0 || (stream == stdin && ::_isatty(descriptor))) continue;
+    ::_setmode(descriptor, _O_BINARY);
+  }
+#endif
+}
 
 void WriteStandardOutput(std::string_view text) {
   int error = 0;

@@ -7,12 +7,13 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Arguments.hpp"
@@ -21,6 +22,7 @@
 #include "JsonText.hpp"
 #include "ModuleFile.hpp"
 #include "ModuleLoader.hpp"
+#include "ReplayInput.hpp"
 #include "ReporterSettings.hpp"
 #include "StandardOutput.hpp"
 #include "TD_RootTesting.hpp"
@@ -108,12 +110,27 @@ const char* Outcome(Driver::DebugOutputSeen seen) {
   return seen == Driver::DebugOutputSeen::Nothing ? "ignored" : "reported";
 }
 
+// An assertion is raised with narrow text in the system's encoding. A text that encoding
+// cannot hold would be raised as another one (each character it lacks a '?', which rules
+// match as such), and the driver would show a text it never raised: it is refused.
+std::optional<std::string> CodePageProblem(const char* what, const std::string& text) {
+  if (Driver::SystemTextHolds(text)) return std::nullopt;
+  return std::string(what) + " has characters that " + Driver::SystemEncodingName() +
+         " cannot hold: " + text;
+}
+
 CommandResult RunAssert(const Invocation& invocation) {
   const std::vector<std::string>& args = invocation.operands;
   if (args.size() != 3) throw UsageError("assert takes EXPRESSION PATH LINE", "assert");
   int line = 0;
   if (const std::optional<std::string> problem = ReadLineArgument(args[2], &line)) {
     throw UsageError(*problem, "assert");
+  }
+  for (const auto& [what, text] :
+       {std::pair{"EXPRESSION", &args[0]}, std::pair{"PATH", &args[1]}}) {
+    if (const std::optional<std::string> problem = CodePageProblem(what, *text)) {
+      throw UsageError(*problem, "assert");
+    }
   }
   const Driver::ModuleExports module = LoadCheckedModule(invocation);
   InstallFilteringHandler(module);
@@ -151,25 +168,21 @@ std::string LinePlace(const std::string& name, unsigned long number) {
 
 // Reads one line without its line end (LF, CR LF, or a CR at the end of the input) into
 // *text; false at the end of the input.
-bool ReadLine(std::istream& in, std::string* text, const std::string& name, unsigned long number) {
+bool ReadLine(Driver::ReplayInput& in, std::string* text, unsigned long number) {
   text->clear();
-  std::streambuf* const buffer = in.rdbuf();
-  constexpr int kEnd = std::char_traits<char>::eof();
+  constexpr int kEnd = Driver::ReplayInput::kEnd;
   for (;;) {
-    const int next = buffer->sbumpc();
-    if (next == kEnd) {
-      in.setstate(std::ios::eofbit);
-      return !text->empty();
-    }
+    const int next = in.Take();
+    if (next == kEnd) return !text->empty();
     if (next == '\n') return true;
     if (next == '\r') {
-      const int after = buffer->sgetc();
+      const int after = in.Peek();
       if (after == kEnd || after == '\n') continue;  // the line end, or the end of the input
     }
     // A NUL would cut the text there, and another assertion would be raised.
-    if (next == '\0') throw InputError(LinePlace(name, number) + "NUL byte in line");
+    if (next == '\0') throw InputError(LinePlace(in.Name(), number) + "NUL byte in line");
     if (text->size() == kMaxLineBytes) {
-      throw InputError(LinePlace(name, number) + "line longer than " +
+      throw InputError(LinePlace(in.Name(), number) + "line longer than " +
                        std::to_string(kMaxLineBytes) + " bytes");
     }
     text->push_back(static_cast<char>(next));
@@ -181,11 +194,20 @@ struct ReplayCounts {
   std::int64_t reported = 0;
 };
 
+std::string RaisedLineText(const std::string& text, const char* what, const std::string& name,
+                           unsigned long number) {
+  if (const std::optional<std::string> problem = CodePageProblem(what, text)) {
+    throw InputError(LinePlace(name, number) + *problem);
+  }
+  return Driver::SystemText(text);
+}
+
 // Raises each line as it is read, so that only one line is held at a time, whatever the
 // input's length. The lines before a bad one stay raised and counted.
-void Replay(std::istream& in, const std::string& name, ReplayCounts* counts) {
+void Replay(Driver::ReplayInput& in, ReplayCounts* counts) {
+  const std::string& name = in.Name();
   std::string text;
-  for (unsigned long number = 1; ReadLine(in, &text, name, number); ++number) {
+  for (unsigned long number = 1; ReadLine(in, &text, number); ++number) {
     if (text.empty()) continue;
     const std::size_t first = text.find('\t');
     const std::size_t second = first == std::string::npos ? first : text.find('\t', first + 1);
@@ -197,14 +219,28 @@ void Replay(std::istream& in, const std::string& name, ReplayCounts* counts) {
             ReadLineArgument(std::string_view(text).substr(second + 1), &line)) {
       throw InputError(LinePlace(name, number) + *problem);
     }
-    const std::string expression = Driver::SystemText(text.substr(0, first));
-    const std::string path = Driver::SystemText(text.substr(first + 1, second - first - 1));
+    const std::string expression =
+        RaisedLineText(text.substr(0, first), "EXPRESSION", name, number);
+    const std::string path =
+        RaisedLineText(text.substr(first + 1, second - first - 1), "PATH", name, number);
     Driver::DebugOutputProbe probe;
     OdAssert(expression.c_str(), path.c_str(), line);
     ++counts->raised;
     if (probe.Finish() != Driver::DebugOutputSeen::Nothing) ++counts->reported;
   }
-  if (in.bad()) throw InputError("cannot read " + name);
+}
+
+// Runs the replay; what stops it after raising began (a bad line, a read error, running
+// out of memory) is returned, so that the summary of the lines raised before still comes.
+std::optional<std::string> ReplayToEnd(Driver::ReplayInput& in, ReplayCounts* counts) {
+  try {
+    Replay(in, counts);
+  } catch (const std::bad_alloc&) {
+    return std::string("out of memory");
+  } catch (const std::exception& failure) {
+    return std::string(failure.what());
+  }
+  return std::nullopt;
 }
 
 CommandResult RunReplay(const Invocation& invocation) {
@@ -212,30 +248,21 @@ CommandResult RunReplay(const Invocation& invocation) {
   if (args.size() > 1) throw UsageError("replay takes at most one FILE", "replay");
   const Driver::ModuleExports module = LoadCheckedModule(invocation);
   const bool standardInput = args.empty() || args[0] == "-";
-  std::ifstream file;
-  if (!standardInput) {
-    const std::filesystem::path path = std::filesystem::u8path(args[0]);
-    file.open(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot open " + args[0] + ": " + std::strerror(errno));
-    // A folder opens, and then reads as empty.
+  std::optional<Driver::ReplayInput> input;
+  if (standardInput) {
+    input.emplace();
+  } else {
+    input.emplace(args[0]);
+    // A folder may open, and then fails to read or reads as empty.
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
+    if (std::filesystem::is_directory(std::filesystem::u8path(args[0]), ignored)) {
       throw std::runtime_error("cannot read " + args[0] + ": it is a folder");
     }
   }
 
   InstallFilteringHandler(module);
   ReplayCounts counts;
-  std::optional<std::string> error;
-  try {
-    if (standardInput) {
-      Replay(std::cin, "standard input", &counts);
-    } else {
-      Replay(file, args[0], &counts);
-    }
-  } catch (const InputError& failure) {
-    error = failure.what();
-  }
+  const std::optional<std::string> error = ReplayToEnd(*input, &counts);
   const std::int64_t ignored = counts.raised - counts.reported;
   CommandResult result(invocation.json
                            ? Driver::JsonObject()
@@ -263,21 +290,27 @@ CommandResult RunBugReport(const Invocation& invocation) {
                              Driver::DescribeVersionFile(versionFile) + "\n");
 
   const Driver::ReporterSettings settings = Driver::ReadReporterSettings();
+  // The reporter holds the location in the system's narrow encoding.
+  std::optional<std::string> reportLocation;
+  if (settings.reportLocation) {
+    reportLocation = Driver::ShownSystemText(*settings.reportLocation, args.empty() ? "" : args[0]);
+  }
   if (invocation.json) {
     Driver::JsonObject file;
     file.Add("path", versionFile.path)
         .Add("found", versionFile.found)
-        .Add("read", versionFile.read);
+        .Add("read", versionFile.read)
+        .Add("reason", versionFile.reason);
     return Driver::JsonObject()
                .Add("package_version", settings.packageVersion)
-               .Add("report_location", settings.reportLocation)
+               .Add("report_location", reportLocation)
                .Add("report_file_location", settings.reportFileLocation)
                .Add("version_file", file)
                .Text() +
            "\n";
   }
   return "package version: " + settings.packageVersion.value_or("(not set)") + "\n" +
-         "report location: " + settings.reportLocation.value_or("(not set)") + "\n" +
+         "report location: " + reportLocation.value_or("(not set)") + "\n" +
          "report file location: " + settings.reportFileLocation.value_or("(not set)") + "\n";
 }
 
@@ -373,12 +406,13 @@ const Command kCommands[] = {
      "\"EXPRESSION<TAB>PATH<TAB>LINE\" from FILE (standard input for - or none; blank lines\n"
      "are skipped; at most 1048576 bytes a line, its line end aside; no NUL byte) and raises\n"
      "each as it is read. Prints \"N raised, N ignored, N reported\" at the end, or at the\n"
-     "first bad line, which standard error names (exit status 1).\n"},
+     "first bad line or failed read, which standard error names (exit status 1).\n"},
     {"bugreport", RunBugReport,
      "usage: iocommon-host [OPTIONS] bugreport [--json] [LOCATION]\n"
      "Runs the module's bug-report set-up with LOCATION (empty when left out) and prints\n"
      "the three settings the bug reporter got, \"(not set)\" for one not made. Standard\n"
-     "error names the product version file looked for and whether it was found and read.\n"},
+     "error names the product version file looked for, whether it was found and read,\n"
+     "and why a file found was not read.\n"},
     {"rules", RunRules,
      "usage: iocommon-host [OPTIONS] rules [--json] [TEXT]\n"
      "Prints the assertion rules that TEXT gives (without TEXT, the variable\n"
@@ -428,8 +462,9 @@ std::size_t ParseOptions(std::vector<std::string>& args, const char* shortOption
 }
 
 CommandResult Run(int argc, char** argv) {
-  std::vector<std::string> args = Driver::ProgramArguments(argc, argv);
-  args.insert(args.begin(), kProgram);
+  std::vector<std::string> args{std::string(kProgram)};
+  const std::vector<std::string> given = Driver::ProgramArguments(argc, argv);
+  args.insert(args.end(), given.begin(), given.end());
 
   Invocation invocation;
   bool help = false;
@@ -476,6 +511,7 @@ CommandResult Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Driver::UseBinaryStandardStreams();
   try {
     const CommandResult result = Run(argc, argv);
     std::optional<std::string> writeError;
@@ -495,6 +531,9 @@ int main(int argc, char** argv) {
     Driver::WriteStandardError(std::string(kProgram) + ": " + error.what() + " (see " + help +
                                ")\n");
     return kUsageError;
+  } catch (const std::bad_alloc&) {
+    Driver::WriteStandardError(std::string(kProgram) + ": out of memory\n");
+    return kFailure;
   } catch (const std::exception& error) {
     Driver::WriteStandardError(std::string(kProgram) + ": " + error.what() + "\n");
     return kFailure;

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#  include <windows.h>
+#endif
+
 #include "VQRootTesting.hpp"
 #include "VQUtilsTesting.hpp"
 #include "host/VQUtils.hpp"
@@ -558,6 +562,61 @@ TEST_F(ProductVersionInfoTest, CountsTheConstructionsThatOpenedAFile) {
   SUTesting::ResetVersionFileReadCount();
   EXPECT_EQ(SUTesting::VersionFileReadCount(), 0u);
 }
+
+TEST_F(ProductVersionInfoTest, TellsWhatItMadeOfTheLastFileItFound) {
+  using Outcome = SUTesting::VersionFileOutcome;
+  struct Case {
+    const char* name;
+    std::string content;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"good", Document(kGoodBody), Outcome::Read},
+      {"no values", Document(""), Outcome::Read},
+      {"another root", "<Other/>", Outcome::NotWellFormed},
+      {"unclosed", "<ProductVersion>", Outcome::NotWellFormed},
+      {"UTF-16", std::string("\xFF\xFE<\0P\0/\0>\0", 10), Outcome::Utf16},
+      {"Latin-1", Document(Element("CodeName", "J\xFCrgen")), Outcome::NotUtf8},
+      {"NUL", std::string("<P\0/>", 5), Outcome::NotUtf8},
+      {"over 1 MiB", Document(std::string(1u << 20, ' ')), Outcome::TooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(c.content);
+    SUTesting::ResetVersionFileReadCount();
+    Read(FileLocation());
+    EXPECT_EQ(SUTesting::VersionFileReadCount(), 1u);
+    EXPECT_EQ(SUTesting::LastVersionFileOutcome(), c.outcome);
+  }
+  SUTesting::ResetVersionFileReadCount();
+  Read(IO::Location((scratch_ / "missing.xml").string().c_str()));
+  EXPECT_EQ(SUTesting::VersionFileReadCount(), 0u);
+  EXPECT_EQ(SUTesting::LastVersionFileOutcome(), Outcome::None);
+}
+
+#if defined(_WIN32)
+// A handle without sharing refuses every other open, this process's own too.
+TEST_F(ProductVersionInfoTest, AFileHeldWithoutSharingIsWaitedForThenTakenAsUnreadable) {
+  using Outcome = SUTesting::VersionFileOutcome;
+  Write(Document(kGoodBody));
+  HANDLE held = ::CreateFileW(File().wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  SUTesting::ResetVersionFileReadCount();
+  EXPECT_EQ(Read(FileLocation()), kEmpty);
+  EXPECT_EQ(SUTesting::VersionFileReadCount(), 1u);
+  EXPECT_EQ(SUTesting::LastVersionFileOutcome(), Outcome::Locked);
+
+  // Let go while the read waits: then it is read.
+  std::thread release([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::CloseHandle(held);
+  });
+  EXPECT_EQ(Read(FileLocation()), kGood);
+  release.join();
+  EXPECT_EQ(SUTesting::LastVersionFileOutcome(), Outcome::Read);
+}
+#endif
 
 TEST_F(ProductVersionInfoTest, AllocationFailuresPassAndLeaveNothingBehind) {
   const std::string longText(100, 'L');

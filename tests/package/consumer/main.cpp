@@ -6,12 +6,13 @@
 #include <optional>
 #include <string>
 
+#include <IOCommon/assert_filter/OverrideODAAssertHandler.hpp>
+#include <IOCommon/bug_report/SetupVQBugReport.hpp>
+#include <IOCommon/host/TD_Root.hpp>
+#include <IOCommon/host/VQRoot.hpp>
+
 #include "TD_RootTesting.hpp"
 #include "VQRootTesting.hpp"
-#include "assert_filter/OverrideODAAssertHandler.hpp"
-#include "bug_report/SetupVQBugReport.hpp"
-#include "host/TD_Root.hpp"
-#include "host/VQRoot.hpp"
 
 namespace {
 

@@ -1,6 +1,7 @@
 # Runs one case of the driver's command-line contract, the file cases/CASE.cmake, which
 # checks the exit status, the standard output and the standard error of the driver's runs:
 #   cmake -DDRIVER=... -DMODULE=... -DCASE=... -DSCRATCH=... [-DEMULATOR=a|b] [-DWINDOWS=ON]
+#         [-DHOLD_FILE=...]
 #         [-DSANITIZERS=LIST] -DPYTHON=... -DREADME=... -DHOST_VERSION=... -DBUILD_NUMBER=...
 #         -DSTAMP_EDITION=... -DSTAMP_VERSION=... -DSTAMP_RELEASE=... -P RunDriver.cmake
 # EMULATOR is '|'-separated and runs the driver as for a cross build under Wine; SANITIZERS
@@ -44,6 +45,11 @@ endfunction()
 #   FILESIZE 0          under a file-size limit of 0 blocks (ulimit -f; POSIX shells only):
 #                       every write that would make a file larger fails
 #   PIPE COMMAND        the output of the shell command COMMAND on standard input
+#   HOLDING FILE        FILE held open without sharing by another process while the
+#                       driver runs (Windows; HOLD_FILE is the program that holds it)
+#   FAILING_INPUT mem   standard input whose first read fails (EIO; Linux only)
+#   FAILING_INPUT FILE  FILE's bytes on standard input, then a read that fails (ECONNRESET;
+#                       Linux only); both through FailingInput.py
 # Sets RC, OUT and ERR (line ends as LF) and LAST_ARGS. A driver that hangs is stopped
 # after a minute, and RC then says so.
 function(drive)
@@ -68,6 +74,17 @@ function(drive)
       set(_command sh -c "ulimit -f ${_value} && exec \"$@\"" sh ${_command})
     elseif(_key STREQUAL "PIPE")
       set(_command sh -c "${_value} | \"$@\"" sh ${_command})
+    elseif(_key STREQUAL "HOLDING")
+      native_path("${_value}" _held)
+      native_path("${DRIVER}" _driver)
+      list(FIND _command "${DRIVER}" _at)
+      list(REMOVE_AT _command ${_at})
+      list(INSERT _command ${_at} "${HOLD_FILE}" "${_held}" "${_driver}")
+    elseif(_key STREQUAL "FAILING_INPUT" AND _value STREQUAL "mem")
+      set(_command "${PYTHON}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/FailingInput.py" mem ${_command})
+    elseif(_key STREQUAL "FAILING_INPUT")
+      set(_command "${PYTHON}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/FailingInput.py" reset
+                   "${_value}" ${_command})
     else()
       break()
     endif()
@@ -176,16 +193,21 @@ function(stamps_json out path)
   set(${out} "{\"module\": ${_path}, \"build_number\": ${BUILD_NUMBER}, \"strings\": [\"${STAMP_EDITION}\", \"${STAMP_VERSION}\", \"${STAMP_RELEASE}\", \"${STAMP_VERSION}\"]}" PARENT_SCOPE)
 endfunction()
 
-# The JSON of `bugreport`; a setting given as NULL was not made.
+# The JSON of `bugreport`; a setting given as NULL was not made. An eighth argument is the
+# reason a found file was not read (null without it).
 function(bugreport_json out package location folder version_file found read)
-  foreach(_name package location folder version_file)
+  set(reason NULL)
+  if(ARGC GREATER 7)
+    set(reason "${ARGV7}")
+  endif()
+  foreach(_name package location folder version_file reason)
     if("${${_name}}" STREQUAL "NULL")
       set(_${_name} null)
     else()
       json_text(_${_name} "${${_name}}")
     endif()
   endforeach()
-  set(${out} "{\"package_version\": ${_package}, \"report_location\": ${_location}, \"report_file_location\": ${_folder}, \"version_file\": {\"path\": ${_version_file}, \"found\": ${found}, \"read\": ${read}}}" PARENT_SCOPE)
+  set(${out} "{\"package_version\": ${_package}, \"report_location\": ${_location}, \"report_file_location\": ${_folder}, \"version_file\": {\"path\": ${_version_file}, \"found\": ${found}, \"read\": ${read}, \"reason\": ${_reason}}}" PARENT_SCOPE)
 endfunction()
 
 # The banner the handler prints for one assertion, its pieces joined.

@@ -11,10 +11,14 @@ banner(_banner "idx <= localIds.size()" "${_listed_path}" 12)
 expect_rc(0)
 expect_err("${_banner}")
 # Quotes, backslashes, controls and text beyond ASCII reach the JSON intact; bytes
-# that are not UTF-8 (Linux arguments are bytes) show as U+FFFD, none dropped.
+# that are not UTF-8 (Linux arguments are bytes) show as U+FFFD, none dropped. On Windows
+# the text is what the code page holds (assert-code-page has the rest).
 string(ASCII 1 _control)
-set(_expressions "say \"no\" \\ twice${_tab}${_control}" "Données 日本 😀")
-if(NOT WINDOWS)
+set(_expressions "say \"no\" \\ twice${_tab}${_control}")
+if(WINDOWS)
+  list(APPEND _expressions "Données ½ €")
+else()
+  list(APPEND _expressions "Données 日本 😀")
   string(ASCII 233 _latin1)
   string(ASCII 255 _ff)
   list(APPEND _expressions "caf${_latin1}${_ff}x")

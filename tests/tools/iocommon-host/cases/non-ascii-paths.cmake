@@ -47,13 +47,19 @@ expect_out(${_report})
 native_path("${_base}/program/ProductVersion.xml" _version_file)
 drive(--module "${_copy}" bugreport --json "${_name}")
 expect_rc(0)
-# The report location reaches the reporter in the system's narrow encoding: on Windows
-# the ANSI code page, where é is one byte that is not UTF-8 and 日本 has no characters.
+# The report location reaches the reporter in the system's narrow encoding (on Windows the
+# ANSI code page, where é is one byte that is not UTF-8 and 日本 has no characters); it is
+# shown as given, with U+FFFD for each character the code page could not hold.
 set(_location "${_name}")
 if(WINDOWS)
-  string(ASCII 233 _e_acute)
-  set(_location "Donn${_e_acute}es ??")
+  string(ASCII 239 191 189 _lost)
+  set(_location "Données ${_lost}${_lost}")
 endif()
 bugreport_json(_expected "Test Code Trial GER 31.4 77.5" "${_location}" "${_folder}"
                "${_version_file}" true true)
 expect_json("${_expected}")
+drive(--module "${_copy}" bugreport "${_name}")
+expect_rc(0)
+expect_out("package version: Test Code Trial GER 31.4 77.5\n"
+           "report location: ${_location}\n"
+           "report file location: ${_folder}\n")

@@ -1,0 +1,72 @@
+# The CPack archive of one build is the same bytes whoever packs it: made by root and by
+# nobody with the same SOURCE_DATE_EPOCH, it records the owner 0/0 (numeric) and the two
+# are equal. Packed by root without SOURCE_DATE_EPOCH in a git checkout that nobody owns,
+# where git refuses to read the commit date, cpack says that the archive gets the current
+# time. Takes the second clone of the release builds (a checkout made of it, handed to
+# nobody for the run and back to root after). Needs root, skipped otherwise.
+#   Also needs GIT.
+include(${CMAKE_CURRENT_LIST_DIR}/PackageCase.cmake)
+
+execute_process(COMMAND id -u OUTPUT_VARIABLE _uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+find_program(_runuser NAMES runuser)
+if(NOT _uid STREQUAL "0" OR NOT _runuser)
+  message(STATUS "archive owners: skipped, the case runs as root with runuser only")
+  return()
+endif()
+set(_as_nobody "${_runuser}" -u nobody --)
+# A python that nobody may run (another one first on root's PATH may lie in root's home).
+find_program(_python NAMES python3 PATHS /usr/bin /usr/local/bin NO_DEFAULT_PATH)
+capture(_python ${_as_nobody} "${_python}" --version)
+if(NOT _python_RC STREQUAL "0")
+  message(STATUS "archive owners: skipped, no python3 that nobody may run")
+  return()
+endif()
+
+set(_clone "${SCRATCH}/release/a-clone-whose-folder-name-is-longer")
+set(_git "${GIT}" -C "${_clone}/source" -c user.name=IOCommon -c user.email=iocommon@example.invalid
+         -c commit.gpgsign=false)
+file(REMOVE_RECURSE "${_clone}/source/.git")
+run(${_git} init -q)
+run(${_git} add -A)
+run(${_git} commit -q -m "The checkout a packager was given")
+run(${CMAKE_COMMAND} "-DPython3_EXECUTABLE=${_python}" "${_clone}/build")
+
+set(_packs "${SCRATCH}/archive-owner")
+file(REMOVE_RECURSE "${_packs}")
+file(MAKE_DIRECTORY "${_packs}/root" "${_packs}/nobody" "${_packs}/no-epoch")
+run(chown -R nobody:nogroup "${_clone}/source" "${_clone}/build" "${_packs}/nobody")
+set(_cpack "${CMAKE_CPACK_COMMAND}" --config "${_clone}/build/CPackConfig.cmake")
+capture(_nobody ${_as_nobody} env SOURCE_DATE_EPOCH=1700000000 ${_cpack} -B "${_packs}/nobody")
+capture(_root env SOURCE_DATE_EPOCH=1700000000 ${_cpack} -B "${_packs}/root")
+capture(_no_epoch env -u SOURCE_DATE_EPOCH ${_cpack} -B "${_packs}/no-epoch")
+run(chown -R root:root "${_clone}/source" "${_clone}/build")
+
+foreach(_run _nobody _root _no_epoch)
+  if(NOT ${_run}_RC STREQUAL "0")
+    fail("cpack (${_run}): exit status ${${_run}_RC}\n${${_run}_OUT}\n${${_run}_ERR}")
+  endif()
+endforeach()
+if(NOT "${_no_epoch_OUT}${_no_epoch_ERR}" MATCHES "SOURCE_DATE_EPOCH is not set and the date of the last commit")
+  fail("without SOURCE_DATE_EPOCH, in a checkout git refuses, cpack said nothing:\n${_no_epoch_OUT}\n${_no_epoch_ERR}")
+endif()
+file(GLOB _archives RELATIVE "${_packs}/root" "${_packs}/root/*.tar.gz" "${_packs}/root/*.zip")
+if(NOT _archives)
+  fail("cpack made no archive in ${_packs}/root")
+endif()
+foreach(_archive IN LISTS _archives)
+  file(SHA256 "${_packs}/root/${_archive}" _root_sum)
+  file(SHA256 "${_packs}/nobody/${_archive}" _nobody_sum)
+  if(NOT _root_sum STREQUAL _nobody_sum)
+    fail("${_archive} packed by root and by nobody differs")
+  endif()
+  if(_archive MATCHES "\\.tar\\.gz$")
+    capture(_list tar --numeric-owner -tvzf "${_packs}/root/${_archive}")
+    string(REGEX MATCHALL "\n[^\n]+" _entries "\n${_list_OUT}")
+    foreach(_entry IN LISTS _entries)
+      if(NOT _entry MATCHES "^\n[^ ]+ 0/0 ")
+        fail("${_archive}: an entry with another owner than 0/0:${_entry}")
+      endif()
+    endforeach()
+  endif()
+endforeach()
+message(STATUS "archive owners: ${_archives} the same bytes packed by root and by nobody")

@@ -1,0 +1,2 @@
+// The product's own header of this name.
+#error "the product's own module/Export.hpp stood in for the one of IOCommon"

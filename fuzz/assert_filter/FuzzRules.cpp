@@ -70,7 +70,7 @@ std::string Why(const std::string& rule, const std::vector<std::string>& fields)
   if (!utf8::is_valid(rule.begin(), rule.end())) return "not UTF-8";
   const std::string action = Strip(fields[0]);
   if (action.empty()) return "no action";
-  // The names are the module's table; the list in the reason is written out here.
+  // The names, and their order in the reason, are the module's table.
   std::string names;
   bool known = false;
   for (const OAH::RuleActionName& row : OAH::kRuleActions) {

@@ -5,15 +5,15 @@
 // FILE-NAME, when given, is matched against every rule's pattern.
 //
 // Checked per input: the rules and the skipped rules, with their numbers, texts, fields
-// and reasons, are exactly the model's; every rule's normal form reads back as that rule
-// alone; FileNameMatches agrees with a matcher over code points (dynamic programming) for
-// a UTF-8 name, and returns for any other.
+// and reasons, are exactly the model's, and the line naming a skipped rule is UTF-8;
+// every rule's normal form reads back as that rule alone; FileNameMatches agrees with a
+// matcher over code points (dynamic programming) for a UTF-8 name, and returns for any
+// other.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <utf8.h>
@@ -70,10 +70,15 @@ std::string Why(const std::string& rule, const std::vector<std::string>& fields)
   if (!utf8::is_valid(rule.begin(), rule.end())) return "not UTF-8";
   const std::string action = Strip(fields[0]);
   if (action.empty()) return "no action";
-  if (action != "ignore" && action != "report" && action != "once" && action != "banner" &&
-      action != "break" && action != "count") {
-    return "unknown action \"" + action + "\" (ignore, report, once, banner, break or count)";
+  // The names, and their order in the reason, are the module's table.
+  std::string names;
+  bool known = false;
+  for (const OAH::RuleActionName& row : OAH::kRuleActions) {
+    known = known || action == row.name;
+    if (!names.empty()) names += &row == std::end(OAH::kRuleActions) - 1 ? " or " : ", ";
+    names += row.name;
   }
+  if (!known) return "unknown action \"" + action + "\" (" + names + ")";
   const std::string file = Strip(fields[1]);
   if (file.find('/') != std::string::npos || file.find('\\') != std::string::npos) {
     return "file name \"" + file + "\" holds a path separator";
@@ -152,14 +157,20 @@ bool ModelMatches(const std::string& pattern, const std::string& name) {
 
 // ---- Checks ------------------------------------------------------------------------------
 
+// The module's texts (of the host's allocator) as the model's.
+std::string Text(const HostMemory::String& text) { return std::string(text.data(), text.size()); }
+
+std::optional<std::string> Text(const std::optional<HostMemory::String>& text) {
+  return text ? std::optional<std::string>(Text(*text)) : std::nullopt;
+}
+
 void CheckRule(const OAH::AssertionRule& rule, const ModelRule& model) {
   FUZZ_CHECK(rule.number == model.number);
   FUZZ_CHECK(OAH::ActionName(rule.action) == model.action);
-  FUZZ_CHECK(std::string_view(rule.file) == model.file);
+  FUZZ_CHECK(Text(rule.file) == model.file);
   FUZZ_CHECK(rule.line.has_value() == model.line.has_value());
   FUZZ_CHECK(!rule.line || *rule.line == *model.line);
-  FUZZ_CHECK(rule.expression.has_value() == model.expression.has_value());
-  FUZZ_CHECK(!rule.expression || std::string_view(*rule.expression) == *model.expression);
+  FUZZ_CHECK(Text(rule.expression) == model.expression);
 }
 
 }  // namespace
@@ -176,24 +187,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < list.rules.size(); ++i) CheckRule(list.rules[i], model.rules[i]);
   for (std::size_t i = 0; i < list.skipped.size(); ++i) {
     FUZZ_CHECK(list.skipped[i].number == model.skipped[i].number);
-    FUZZ_CHECK(std::string_view(list.skipped[i].text) == model.skipped[i].text);
-    FUZZ_CHECK(std::string_view(list.skipped[i].reason) == model.skipped[i].reason);
+    FUZZ_CHECK(Text(list.skipped[i].text) == model.skipped[i].text);
+    FUZZ_CHECK(Text(list.skipped[i].reason) == model.skipped[i].reason);
+    // The line naming it is UTF-8 whatever the rule held.
+    const HostMemory::String message = OAH::SkippedRuleMessage(list.skipped[i]);
+    FUZZ_CHECK(utf8::is_valid(message.begin(), message.end()));
   }
 
   const bool nameIsUtf8 = utf8::is_valid(fileName.begin(), fileName.end());
   for (const OAH::AssertionRule& rule : list.rules) {
     const OAH::RuleList again = OAH::ParseAssertionRules(OAH::NormalForm(rule));
     FUZZ_CHECK(again.skipped.empty() && again.rules.size() == 1);
-    std::optional<std::string> expression;
-    if (rule.expression) expression.emplace(*rule.expression);
-    const ModelRule expected{OAH::ActionName(rule.action), std::string(rule.file), rule.line,
-                             expression, 1};
+    const ModelRule expected{OAH::ActionName(rule.action), Text(rule.file), rule.line,
+                             Text(rule.expression), 1};
     CheckRule(again.rules[0], expected);
 
     const bool matches = OAH::FileNameMatches(rule.file, fileName);
     // The model's table is pattern by name: kept small, so that every input stays quick.
     if (nameIsUtf8 && rule.file.size() * (fileName.size() + 1) <= 1u << 16) {
-      FUZZ_CHECK(matches == ModelMatches(std::string(rule.file), fileName));
+      FUZZ_CHECK(matches == ModelMatches(Text(rule.file), fileName));
     }
   }
   return 0;

@@ -14,4 +14,12 @@ void PrintAssertionBanner(const char* expression, const char* sourcePath, int li
   DBPrintf("\n###########################################\n");
 }
 
+void ReportAssertion(bool debugBreak, const char* expression, const char* sourcePath, int line) {
+  if (debugBreak) {
+    DBBreak(sourcePath, static_cast<unsigned int>(line), nullptr, expression, nullptr, nullptr);
+  } else {
+    PrintAssertionBanner(expression, sourcePath, line);
+  }
+}
+
 }  // namespace OAH

@@ -10,49 +10,28 @@
 #include "assert_filter/AssertionBanner.hpp"
 #include "assert_filter/AssertionRulesVariable.hpp"
 #include "assert_filter/IgnoreList.hpp"
+#include "module/Utf8.hpp"
 #include "module/WholeStringRange.hpp"
 
 namespace OAH {
 namespace {
 
 // UTF-8 text as a string, made from zero-terminated UTF-16: the form, besides narrow
-// text in character code 0, in which the host contract makes a string. A byte that
-// starts no well-formed character becomes U+FFFD.
+// text in character code 0, in which the host contract makes a string. An ill-formed
+// sequence becomes one U+FFFD.
 VQ::UniString UniStringFromUtf8(std::string_view utf8) {
   std::vector<unsigned short> units;
   units.reserve(utf8.size() + 1);
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = lead < 0x80   ? 1
-                               : lead < 0xC2 ? 0
-                               : lead < 0xE0 ? 2
-                               : lead < 0xF0 ? 3
-                               : lead < 0xF5 ? 4
-                                             : 0;
-    std::uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
-    bool wellFormed = length != 0 && length <= utf8.size() - i;
-    for (std::size_t k = 1; wellFormed && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(utf8[i + k]);
-      wellFormed = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3Fu);
-    }
-    // No overlong form, surrogate or code point beyond U+10FFFF.
-    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    wellFormed = wellFormed && code >= least[length] && code <= 0x10FFFF &&
-                 (code < 0xD800 || code > 0xDFFF);
-    if (!wellFormed) {
-      units.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
+  for (std::size_t at = 0; at < utf8.size();) {
+    const Utf8::Character character = Utf8::DecodeAt(utf8, at);
+    at += character.length;
+    const std::uint32_t code = character.code;
     if (code >= 0x10000) {
       units.push_back(static_cast<unsigned short>(0xD800 + ((code - 0x10000) >> 10)));
       units.push_back(static_cast<unsigned short>(0xDC00 + ((code - 0x10000) & 0x3FF)));
     } else {
       units.push_back(static_cast<unsigned short>(code));
     }
-    i += length;
   }
   units.push_back(0);
   return VQ::UniString(units.data());
@@ -68,11 +47,17 @@ std::optional<HostMemory::String> SystemText(const HostMemory::String& text) {
   return HostMemory::String(narrow.text);
 }
 
-void PrintSkippedRule(const SkippedRule& skipped) {
-  const VQ::UniString message = UniStringFromUtf8(SkippedRuleMessage(skipped));
-  const VQ::UniString::CStr narrow =
-      message.ToCStr(0, VQ::kWholeStringRange, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid);
-  DBPrintf("IOCommon: %s\n", narrow.text);
+// One line for each skipped rule. The texts are all made before the first is printed, so
+// that a failed allocation prints nothing and the read made again prints each line once.
+void PrintSkippedRules(const std::vector<SkippedRule>& skipped) {
+  std::vector<VQ::UniString::CStr> lines;
+  lines.reserve(skipped.size());
+  for (const SkippedRule& rule : skipped) {
+    lines.push_back(
+        UniStringFromUtf8(SkippedRuleMessage(rule))
+            .ToCStr(0, VQ::kWholeStringRange, VQ_CHARCODE_SYSTEM, VQ::UniString::ReplaceInvalid));
+  }
+  for (const VQ::UniString::CStr& line : lines) DBPrintf("IOCommon: %s\n", line.text);
 }
 
 // The name's text as UTF-8, made the first time a pattern needs it (and only then
@@ -125,7 +110,7 @@ AssertionRuleSet AssertionRuleSet::Read() {
   if (value.empty()) return AssertionRuleSet();
   const RuleList list = ParseAssertionRules(value);
   AssertionRuleSet rules(list);
-  for (const SkippedRule& skipped : list.skipped) PrintSkippedRule(skipped);
+  PrintSkippedRules(list.skipped);
   return rules;
 }
 
@@ -167,11 +152,12 @@ void AssertionRuleSet::Apply(bool showFlag, const char* expression, const char* 
   if (verdict == RuleVerdict::NoRuleMatched) {
     verdict = IsOnIgnoreList(name, expression) ? RuleVerdict::Drop : RuleVerdict::Report;
   }
-  if (verdict == RuleVerdict::Report) verdict = showFlag ? RuleVerdict::Break : RuleVerdict::Banner;
-  if (verdict == RuleVerdict::Banner) {
-    PrintAssertionBanner(expression, sourcePath, line);
-  } else if (verdict == RuleVerdict::Break) {
-    DBBreak(sourcePath, static_cast<unsigned int>(line), nullptr, expression, nullptr, nullptr);
+  switch (verdict) {
+    case RuleVerdict::NoRuleMatched:
+    case RuleVerdict::Drop: return;
+    case RuleVerdict::Report: ReportAssertion(showFlag, expression, sourcePath, line); return;
+    case RuleVerdict::Banner: ReportAssertion(false, expression, sourcePath, line); return;
+    case RuleVerdict::Break: ReportAssertion(true, expression, sourcePath, line); return;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "assert_filter/IgnoredAssertions.hpp"
+#include "module/Utf8.hpp"
 
 namespace OAH {
 namespace {
@@ -19,49 +20,6 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (text.size() - i < length) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
-// The bytes of the character at `at`; a stray byte counts as one.
-std::size_t CharacterLength(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  if (length > text.size() - at) length = text.size() - at;
-  return length;
-}
-
 // Cuts `rest` at its first ':' and gives the part before it, trimmed; without a ':' the
 // whole of it.
 std::string_view NextField(std::string_view* rest) {
@@ -72,33 +30,25 @@ std::string_view NextField(std::string_view* rest) {
 }
 
 std::optional<RuleAction> ActionNamed(std::string_view name) {
-  for (RuleAction action : {RuleAction::Ignore, RuleAction::Report, RuleAction::Once,
-                            RuleAction::Banner, RuleAction::Break, RuleAction::Count}) {
-    if (name == ActionName(action)) return action;
+  for (const RuleActionName& row : kRuleActions) {
+    if (name == row.name) return row.action;
   }
   return std::nullopt;
 }
 
-bool IsAny(std::string_view field) { return field.empty() || field == "*"; }
-
-enum class LineText { Number, NotANumber, OutOfRange };
-
-LineText ReadLine(std::string_view text, int* line) {
-  const bool negative = !text.empty() && text.front() == '-';
-  if (negative) text.remove_prefix(1);
-  if (text.empty()) return LineText::NotANumber;
-  long long value = 0;
-  bool tooLarge = false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return LineText::NotANumber;
-    if (!tooLarge) value = value * 10 + (c - '0');
-    tooLarge = tooLarge || value > 1LL + INT_MAX;
+// (ignore, report, ... or count)
+HostMemory::String ActionList() {
+  HostMemory::String list("(");
+  const std::size_t count = sizeof kRuleActions / sizeof kRuleActions[0];
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 < count ? ", " : " or ";
+    list += kRuleActions[i].name;
   }
-  if (negative) value = -value;
-  if (tooLarge || value < INT_MIN || value > INT_MAX) return LineText::OutOfRange;
-  *line = static_cast<int>(value);
-  return LineText::Number;
+  list += ')';
+  return list;
 }
+
+bool IsAny(std::string_view field) { return field.empty() || field == "*"; }
 
 // The texts one after the other. Appended in place: GCC 12 warns wrongly (-Wrestrict)
 // of the concatenation operators on strings of another allocator at -O3.
@@ -110,7 +60,7 @@ HostMemory::String Joined(std::initializer_list<std::string_view> parts) {
 
 // The rule read from `text` (trimmed, not empty), or why it cannot be.
 std::optional<AssertionRule> ReadRule(std::string_view text, HostMemory::String* reason) {
-  if (!IsUtf8(text)) {
+  if (!Utf8::IsWellFormed(text)) {
     *reason = "not UTF-8";
     return std::nullopt;
   }
@@ -127,8 +77,7 @@ std::optional<AssertionRule> ReadRule(std::string_view text, HostMemory::String*
   }
   const std::optional<RuleAction> action = ActionNamed(actionName);
   if (!action) {
-    *reason = Joined(
-        {"unknown action \"", actionName, "\" (ignore, report, once, banner, break or count)"});
+    *reason = Joined({"unknown action \"", actionName, "\" ", ActionList()});
     return std::nullopt;
   }
   rule.action = *action;
@@ -145,17 +94,46 @@ std::optional<AssertionRule> ReadRule(std::string_view text, HostMemory::String*
   }
   if (!IsAny(line)) {
     int number = 0;
-    const LineText read = ReadLine(line, &number);
-    if (read != LineText::Number) {
-      *reason =
-          Joined({"line \"", line,
-                  read == LineText::OutOfRange ? "\" is out of range" : "\" is not a number"});
+    HostMemory::String problem;
+    if (!ReadLineNumber(line, &number, &problem)) {
+      *reason = Joined({"line ", problem});
       return std::nullopt;
     }
     rule.line = number;
   }
   if (!IsAny(expression)) rule.expression = HostMemory::String(expression);
   return rule;
+}
+
+// '*' and '?' anywhere, in at most pattern x name steps: only the last '*' is ever
+// tried again (an earlier one taking more could only reach what the last one can).
+bool WildcardMatches(std::string_view pattern, std::string_view fileName) {
+  std::size_t p = 0;
+  std::size_t t = 0;
+  // Where the last '*' was, and how much of the name it took so far: on a mismatch it
+  // takes one character more.
+  std::size_t star = std::string_view::npos;
+  std::size_t starTook = 0;
+  while (t < fileName.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = ++p;
+      starTook = t;
+    } else if (p < pattern.size() && pattern[p] == '?') {
+      ++p;
+      t += Utf8::DecodeAt(fileName, t).length;
+    } else if (p < pattern.size() && pattern[p] == fileName[t]) {
+      ++p;
+      ++t;
+    } else if (star != std::string_view::npos) {
+      p = star;
+      starTook += Utf8::DecodeAt(fileName, starTook).length;
+      t = starTook;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
 }
 
 }  // namespace
@@ -192,15 +170,33 @@ std::vector<AssertionRule> BuiltInRules() {
 }
 
 const char* ActionName(RuleAction action) {
-  switch (action) {
-    case RuleAction::Ignore: return "ignore";
-    case RuleAction::Report: return "report";
-    case RuleAction::Once: return "once";
-    case RuleAction::Banner: return "banner";
-    case RuleAction::Break: return "break";
-    case RuleAction::Count: return "count";
+  for (const RuleActionName& row : kRuleActions) {
+    if (row.action == action) return row.name;
   }
-  return "ignore";
+  return kRuleActions[0].name;
+}
+
+bool ReadLineNumber(std::string_view text, int* line, HostMemory::String* problem) {
+  std::string_view digits = text;
+  if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    *problem = Joined({"\"", text, "\" is not a number"});
+    return false;
+  }
+  const bool negative = digits.size() < text.size();
+  long long value = 0;
+  for (const char c : digits) {
+    value = value * 10 + (c - '0');
+    // Past INT_MAX + 1 no digit brings it back, and stopping keeps it from overflowing.
+    if (value > 1LL + INT_MAX) break;
+  }
+  if (negative) value = -value;
+  if (value < INT_MIN || value > INT_MAX) {
+    *problem = Joined({"\"", text, "\" is out of range"});
+    return false;
+  }
+  *line = static_cast<int>(value);
+  return true;
 }
 
 HostMemory::String NormalForm(const AssertionRule& rule) {
@@ -221,7 +217,9 @@ HostMemory::String NormalForm(const AssertionRule& rule) {
 HostMemory::String SkippedRuleMessage(const SkippedRule& skipped) {
   HostMemory::String text("assertion rule ");
   HostMemory::AppendDecimal(&text, skipped.number);
-  text += Joined({" \"", skipped.text, "\" skipped: ", skipped.reason});
+  text += " \"";
+  Utf8::AppendWellFormed(&text, skipped.text);
+  text += Joined({"\" skipped: ", skipped.reason});
   return text;
 }
 
@@ -230,32 +228,31 @@ bool IsWildcardFree(std::string_view pattern) {
 }
 
 bool FileNameMatches(std::string_view pattern, std::string_view fileName) {
-  std::size_t p = 0;
-  std::size_t t = 0;
-  // Where the last '*' was, and how much of the name it took so far: on a mismatch it
-  // takes one character more.
-  std::size_t star = std::string_view::npos;
-  std::size_t starTook = 0;
-  while (t < fileName.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = ++p;
-      starTook = t;
-    } else if (p < pattern.size() && pattern[p] == '?') {
-      ++p;
-      t += CharacterLength(fileName, t);
-    } else if (p < pattern.size() && pattern[p] == fileName[t]) {
-      ++p;
-      ++t;
-    } else if (star != std::string_view::npos) {
-      p = star;
-      starTook += CharacterLength(fileName, starTook);
-      t = starTook;
-    } else {
-      return false;
-    }
+  const auto isWildcard = [](char c) { return c == '*' || c == '?'; };
+  // The literal start, compared as it is read: a name that differs there fails at once.
+  std::size_t at = 0;
+  for (; at < pattern.size() && !isWildcard(pattern[at]); ++at) {
+    if (at == fileName.size() || pattern[at] != fileName[at]) return false;
   }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+  if (at == pattern.size()) return at == fileName.size();
+  const std::string_view rest = fileName.substr(at);
+  if (pattern[at] == '?') return WildcardMatches(pattern.substr(at), rest);
+  // A '*', and then a literal up to the end or up to a last run of '*': the rest of the
+  // name ends with it, or holds it. A literal of whole characters is found only where a
+  // character of the name starts, so a byte compare agrees with the character-wise match.
+  std::size_t literal = at;
+  while (literal < pattern.size() && pattern[literal] == '*') ++literal;
+  if (literal == pattern.size()) return true;
+  std::size_t end = literal;
+  while (end < pattern.size() && !isWildcard(pattern[end])) ++end;
+  const std::string_view text = pattern.substr(literal, end - literal);
+  if (end == pattern.size()) {
+    return rest.size() >= text.size() && rest.substr(rest.size() - text.size()) == text;
+  }
+  std::size_t after = end;
+  while (after < pattern.size() && pattern[after] == '*') ++after;
+  if (after == pattern.size()) return rest.find(text) != std::string_view::npos;
+  return WildcardMatches(pattern.substr(at), rest);
 }
 
 }  // namespace OAH

@@ -11,7 +11,8 @@
 //               '?' one character; empty or '*' for any file
 //   LINE        a decimal int, '-' allowed; empty or '*' for any line
 //   EXPRESSION  everything after the third ':', compared exactly; empty or '*' for any
-// Texts are UTF-8; a rule that is not is skipped.
+// Texts are UTF-8; a rule that is not is skipped. Since the white space at the ends of
+// a field is dropped, no rule names an expression that starts or ends with it.
 #pragma once
 
 #include <optional>
@@ -25,6 +26,18 @@ namespace OAH {
 inline constexpr const char kAssertionRulesVariable[] = "IOCOMMON_ODA_ASSERTS";
 
 enum class RuleAction { Ignore, Report, Once, Banner, Break, Count };
+
+struct RuleActionName {
+  RuleAction action;
+  const char* name;
+};
+
+// Every action with the name a rule gives it, in the order the reason for an unknown one
+// lists them: the parser, the normal form and that reason all read this table.
+inline constexpr RuleActionName kRuleActions[] = {
+    {RuleAction::Ignore, "ignore"}, {RuleAction::Report, "report"}, {RuleAction::Once, "once"},
+    {RuleAction::Banner, "banner"}, {RuleAction::Break, "break"},   {RuleAction::Count, "count"},
+};
 
 struct AssertionRule {
   RuleAction action;
@@ -54,15 +67,25 @@ std::vector<AssertionRule> BuiltInRules();
 
 const char* ActionName(RuleAction action);
 
+// A LINE, in a rule and on the driver's command line alike: decimal digits with '-' before
+// a negative number, nothing else (no '+', no white space), within an int. False when
+// `text` is none: then *problem says why, as `"TEXT" is not a number` or
+// `"TEXT" is out of range`, for the caller to put the field's name before.
+bool ReadLineNumber(std::string_view text, int* line, HostMemory::String* problem);
+
 // ACTION:FILE:LINE:EXPRESSION, '*' for any; read back, it gives the same rule.
 HostMemory::String NormalForm(const AssertionRule& rule);
 
-// assertion rule N "TEXT" skipped: REASON
+// assertion rule N "TEXT" skipped: REASON; in UTF-8, a rule that is not shown with a
+// U+FFFD for each ill-formed sequence.
 HostMemory::String SkippedRuleMessage(const SkippedRule& skipped);
 
 bool IsWildcardFree(std::string_view pattern);
 
-// Whether the UTF-8 file name matches the UTF-8 pattern, '?' taking one whole character.
+// Whether the UTF-8 file name matches the UTF-8 pattern, '?' taking one whole character
+// (an ill-formed sequence of the name counts as one). A literal with '*' at one end or at
+// both is a compare of the name's start, end or any part; any other pattern takes at most
+// a step for each pair of pattern byte and name byte.
 bool FileNameMatches(std::string_view pattern, std::string_view fileName);
 
 }  // namespace OAH

@@ -40,12 +40,7 @@ void FilteringAssertHandler(const char* expression, const char* sourcePath, int 
   IO::Name name;
   const IO::Location location(sourcePath);
   if (IsIgnored(location, name, expression)) return;
-
-  if (!showFlag) {
-    PrintAssertionBanner(expression, sourcePath, line);
-  } else {
-    DBBreak(sourcePath, static_cast<unsigned int>(line), nullptr, expression, nullptr, nullptr);
-  }
+  ReportAssertion(showFlag, expression, sourcePath, line);
 }
 
 }  // namespace OAH

@@ -10,6 +10,7 @@
 
 #include "VQRootTesting.hpp"
 #include "assert_filter/AssertFilterTestSupport.hpp"
+#include "assert_filter/RuleActionList.hpp"
 #include "host/TD_Root.hpp"
 
 namespace {
@@ -45,8 +46,8 @@ TEST_F(AssertRulesReadRetryTest, AFailedReadIsMadeAgainWithoutThePreference) {
 
   // Read now, its skipped rules named now, once; a byte that is no UTF-8 as U+FFFD.
   std::vector<std::string> skipped{
-      "IOCommon: assertion rule 1 \"bogus\" skipped: unknown action \"bogus\" "
-      "(ignore, report, once, banner, break or count)\n"};
+      "IOCommon: assertion rule 1 \"bogus\" skipped: unknown action \"bogus\"" + ActionList() +
+      "\n"};
 #if !defined(_WIN32)
   skipped.push_back("IOCommon: assertion rule 3 \"ignore:\xef\xbf\xbd.cpp\" skipped: not UTF-8\n");
 #endif

@@ -9,6 +9,7 @@
 
 #include "VQRootTesting.hpp"
 #include "assert_filter/AssertFilterTestSupport.hpp"
+#include "assert_filter/RuleActionList.hpp"
 #include "host/TD_Root.hpp"
 
 namespace {
@@ -67,7 +68,7 @@ struct FalseWithRules {
 using AssertRulesTest = HandlerTest<FalseWithRules>;
 
 TEST_F(AssertRulesTest, SkippedRulesAreNamedOnceAtTheFirstAssertion) {
-  const std::string actions = " (ignore, report, once, banner, break or count)";
+  const std::string actions = ActionList();
   EXPECT_EQ(
       TheFirstCall().output.pieces,
       (std::vector<std::string>{

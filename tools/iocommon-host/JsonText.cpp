@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "module/Utf8.hpp"
+
 namespace Driver {
 namespace {
 
@@ -19,42 +21,6 @@ void AppendEscapedControl(unsigned char byte, std::string* out) {
       *out += kHex[byte >> 4];
       *out += kHex[byte & 0xF];
   }
-}
-
-// The length of the well-formed UTF-8 sequence that starts at bytes[at] (its lead byte
-// is 0x80 or above), or 0 when it is ill-formed. *consumed is how many bytes the
-// ill-formed case replaces: the lead byte and the continuation bytes that could still
-// have been part of a well-formed sequence.
-std::size_t SequenceLength(std::string_view bytes, std::size_t at, std::size_t* consumed) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = byte(at);
-  std::size_t length = 0;
-  unsigned char low = 0x80;  // the range of the second byte, narrowed for some leads
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // no overlong forms
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    *consumed = 1;
-    return 0;
-  }
-  std::size_t i = 1;
-  for (; i < length && at + i < bytes.size(); ++i) {
-    const unsigned char next = byte(at + i);
-    const unsigned char min = i == 1 ? low : 0x80;
-    const unsigned char max = i == 1 ? high : 0xBF;
-    if (next < min || next > max) break;
-  }
-  if (i == length) return length;
-  *consumed = i;
-  return 0;
 }
 
 }  // namespace
@@ -76,15 +42,13 @@ std::string JsonString(std::string_view bytes) {
       ++at;
       continue;
     }
-    std::size_t consumed = 0;
-    const std::size_t length = SequenceLength(bytes, at, &consumed);
-    if (length != 0) {
-      out.append(bytes.data() + at, length);
-      at += length;
+    const Utf8::Character character = Utf8::DecodeAt(bytes, at);
+    if (character.wellFormed) {
+      out.append(bytes.data() + at, character.length);
     } else {
       out += "\\ufffd";
-      at += consumed;
     }
+    at += character.length;
   }
   out += '"';
   return out;

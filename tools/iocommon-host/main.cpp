@@ -3,7 +3,6 @@
 #include <getopt.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -13,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -84,16 +84,12 @@ struct Invocation {
 
 // ---- Commands -----------------------------------------------------------------------
 
-bool ParseLine(const std::string& text, int* line) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || end == text.c_str() || *end != '\0' || value < INT_MIN || value > INT_MAX) {
-    return false;
-  }
-  *line = static_cast<int>(value);
-  return true;
+// A LINE as the rules read it, by the module's own code; none: why not, as
+// `LINE "TEXT" is not a number` or `... is out of range`.
+std::optional<std::string> ReadLineArgument(std::string_view text, int* line) {
+  HostMemory::String problem;
+  if (OAH::ReadLineNumber(text, line, &problem)) return std::nullopt;
+  return "LINE " + std::string(std::string_view(problem));
 }
 
 std::string ModulePath(const Invocation& invocation) {
@@ -127,8 +123,8 @@ CommandResult RunAssert(const Invocation& invocation) {
   const std::vector<std::string>& args = invocation.operands;
   if (args.size() != 3) throw UsageError("assert takes EXPRESSION PATH LINE", "assert");
   int line = 0;
-  if (!ParseLine(args[2], &line)) {
-    throw UsageError("LINE must be an integer: " + args[2], "assert");
+  if (const std::optional<std::string> problem = ReadLineArgument(args[2], &line)) {
+    throw UsageError(*problem, "assert");
   }
   for (const auto& [what, text] :
        {std::pair{"EXPRESSION", &args[0]}, std::pair{"PATH", &args[1]}}) {
@@ -215,10 +211,13 @@ void Replay(Driver::ReplayInput& in, ReplayCounts* counts) {
     if (text.empty()) continue;
     const std::size_t first = text.find('\t');
     const std::size_t second = first == std::string::npos ? first : text.find('\t', first + 1);
-    int line = 0;
-    if (second == std::string::npos || text.find('\t', second + 1) != std::string::npos ||
-        !ParseLine(text.substr(second + 1), &line)) {
+    if (second == std::string::npos || text.find('\t', second + 1) != std::string::npos) {
       throw InputError(LinePlace(name, number) + "expected EXPRESSION<TAB>PATH<TAB>LINE");
+    }
+    int line = 0;
+    if (const std::optional<std::string> problem =
+            ReadLineArgument(std::string_view(text).substr(second + 1), &line)) {
+      throw InputError(LinePlace(name, number) + *problem);
     }
     const std::string expression =
         RaisedLineText(text.substr(0, first), "EXPRESSION", name, number);

@@ -13,7 +13,7 @@
 #
 # The case's file runs here, with the helpers below (drive, the expect_ checks, the JSON
 # and banner texts) and the texts the cases share (_listed_expression, _listed_path, _tab,
-# _module, _stamps_text).
+# _module, _stamps_text, _actions).
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -227,6 +227,22 @@ endfunction()
 set(_listed_expression "idx < localIds.size()")
 set(_listed_path "C:\\ODA\\BimRv\\BmElemSetTrackingImpl.cpp")
 set(_tab "\t")
+# What the reason for an unknown action lists, "(ignore, report, ... or count)", read from
+# the module's one table of actions, so that a new action changes no case's text.
+file(READ "${CMAKE_CURRENT_LIST_DIR}/../../../src/assert_filter/AssertionRules.hpp" _rules_header)
+string(REGEX MATCH "kRuleActions\\[\\] = {[^;]*};" _action_table "${_rules_header}")
+string(REGEX MATCHALL "RuleAction::[A-Za-z]+, \"[a-z]+\"" _action_rows "${_action_table}")
+set(_action_names)
+foreach(_row IN LISTS _action_rows)
+  string(REGEX REPLACE ".*\"([a-z]+)\"" "\\1" _name "${_row}")
+  list(APPEND _action_names "${_name}")
+endforeach()
+list(POP_BACK _action_names _last_action)
+if(NOT _action_names)
+  message(FATAL_ERROR "RunDriver.cmake: no table of actions in AssertionRules.hpp")
+endif()
+list(JOIN _action_names ", " _actions)
+set(_actions "(${_actions} or ${_last_action})")
 
 # The case itself, with everything above at hand.
 set(_case_file "${CMAKE_CURRENT_LIST_DIR}/cases/${CASE}.cmake")

@@ -1,6 +1,6 @@
 # The variable in the driver's environment (under Wine, in Wine's): the module reads it.
 set(ENV{IOCOMMON_ODA_ASSERTS} "bogus;ignore:Données.cpp:*:é > 0;break:Stopped.cpp;banner:Other.cpp")
-set(_skipped "IOCommon: assertion rule 1 \"bogus\" skipped: unknown action \"bogus\" (ignore, report, once, banner, break or count)\n")
+set(_skipped "IOCommon: assertion rule 1 \"bogus\" skipped: unknown action \"bogus\" ${_actions}\n")
 drive(--json assert "é > 0" "C:\\Données.cpp" 3)
 expect_rc(0)
 assert_json(_expected "é > 0" "C:\\Données.cpp" 3 ignored null)

@@ -10,7 +10,7 @@ file(WRITE "${SCRATCH}/assertions.txt"
   "${_listed_expression}${_tab}${_listed_path}${_tab}12\n")
 banner(_first "x > 0" "C:\\ODA\\Repeated.cpp" 1)
 banner(_second "x > 0" "C:\\ODA\\Repeated.cpp" 2)
-set(_skipped "IOCommon: assertion rule 1 \"bogus\" skipped: unknown action \"bogus\" (ignore, report, once, banner, break or count)\n")
+set(_skipped "IOCommon: assertion rule 1 \"bogus\" skipped: unknown action \"bogus\" ${_actions}\n")
 drive(replay assertions.txt)
 expect_rc(0)
 expect_out("5 raised, 3 ignored, 2 reported\n")

@@ -38,7 +38,7 @@ drive(rules "${_text}")
 expect_rc(1)
 expect_out("${_built_in}" "ignore:*:*:*\n" "report:BmFoo.cpp:*:*\n" "once:A*.cpp:-5:a::b != nullptr\n")
 expect_err(
-  "iocommon-host: assertion rule 4 \"bogus\" skipped: unknown action \"bogus\" (ignore, report, once, banner, break or count)\n"
+  "iocommon-host: assertion rule 4 \"bogus\" skipped: unknown action \"bogus\" ${_actions}\n"
   "iocommon-host: assertion rule 5 \"break:x/y.cpp\" skipped: file name \"x/y.cpp\" holds a path separator\n"
   "iocommon-host: assertion rule 6 \"banner::7a\" skipped: line \"7a\" is not a number\n")
 drive(rules --json "${_text}")
@@ -48,7 +48,7 @@ string(CONCAT _expected "{\"rules\": [${_built_in_json}, "
   "{\"built_in\": false, \"number\": 2, \"action\": \"report\", \"file\": \"BmFoo.cpp\", \"line\": null, \"expression\": null}, "
   "{\"built_in\": false, \"number\": 3, \"action\": \"once\", \"file\": \"A*.cpp\", \"line\": -5, \"expression\": \"a::b != nullptr\"}], "
   "\"skipped\": ["
-  "{\"number\": 4, \"text\": \"bogus\", \"reason\": \"unknown action \\\"bogus\\\" (ignore, report, once, banner, break or count)\"}, "
+  "{\"number\": 4, \"text\": \"bogus\", \"reason\": \"unknown action \\\"bogus\\\" ${_actions}\"}, "
   "{\"number\": 5, \"text\": \"break:x/y.cpp\", \"reason\": \"file name \\\"x/y.cpp\\\" holds a path separator\"}, "
   "{\"number\": 6, \"text\": \"banner::7a\", \"reason\": \"line \\\"7a\\\" is not a number\"}]}")
 expect_json("${_expected}")
@@ -62,3 +62,35 @@ expect_out("${_built_in}" "ignore:Données.cpp:*:日本 > 0\n" "once:*:*:*\n" "r
 drive(rules "report")
 expect_out("${_built_in}" "report:*:*:*\n")
 unset(ENV{IOCOMMON_ODA_ASSERTS})
+# A rule that is not UTF-8 (Linux arguments and variables are bytes) shows alike in the
+# text, in JSON and in the module's own debug line: one U+FFFD for each ill-formed
+# sequence, its maximal subpart (E6 97, cut short, is one; ED A0 80, a surrogate, three).
+if(NOT WINDOWS)
+  foreach(_code 230 151 237 160 128)
+    string(ASCII ${_code} _byte_${_code})
+  endforeach()
+  set(_bad "ignore:${_byte_230}${_byte_151}.cpp\nignore:::${_byte_237}${_byte_160}${_byte_128}")
+  string(CONCAT _shown
+    "assertion rule 1 \"ignore:�.cpp\" skipped: not UTF-8\n"
+    "assertion rule 2 \"ignore:::���\" skipped: not UTF-8\n")
+  string(REPLACE "assertion rule" "iocommon-host: assertion rule" _driver_lines "${_shown}")
+  string(REPLACE "assertion rule" "IOCommon: assertion rule" _module_lines "${_shown}")
+  drive(rules "${_bad}")
+  expect_rc(1)
+  expect_out("${_built_in}")
+  expect_err("${_driver_lines}")
+  drive(rules --json "${_bad}")
+  expect_rc(1)
+  string(CONCAT _expected "{\"rules\": [${_built_in_json}], \"skipped\": ["
+    "{\"number\": 1, \"text\": \"ignore:\\ufffd.cpp\", \"reason\": \"not UTF-8\"}, "
+    "{\"number\": 2, \"text\": \"ignore:::\\ufffd\\ufffd\\ufffd\", \"reason\": \"not UTF-8\"}]}")
+  expect_json("${_expected}")
+  set(ENV{IOCOMMON_ODA_ASSERTS} "${_bad}")
+  drive(--json assert x F.cpp 1)
+  unset(ENV{IOCOMMON_ODA_ASSERTS})
+  expect_rc(0)
+  string(FIND "${ERR}" "${_module_lines}" _at)
+  if(NOT _at EQUAL 0)
+    fail("the module's debug output does not start with\n${_module_lines}but is\n${ERR}")
+  endif()
+endif()

@@ -60,26 +60,32 @@ TEST_F(AssertionRulesVariableTest, BothPlatformsReadTheSameRulesAndRefuseTheSame
        {}},
       // A first half with no second one, a second half alone, the halves the wrong way
       // round, a first half before a whole pair, a first half at the very end.
+      // The message shows each ill-formed part of the bytes as U+FFFD (EF BF BD).
       {u"ignore:\xD800x.cpp",
        "ignore:\xed\xa0\x80x.cpp",
        {},
-       {"assertion rule 1 \"ignore:\xed\xa0\x80x.cpp" + std::string(notUtf8)}},
+       {"assertion rule 1 \"ignore:\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx.cpp" +
+        std::string(notUtf8)}},
       {u"ignore:::a\xDC00 != b",
        "ignore:::a\xed\xb0\x80 != b",
        {},
-       {"assertion rule 1 \"ignore:::a\xed\xb0\x80 != b" + std::string(notUtf8)}},
+       {"assertion rule 1 \"ignore:::a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD != b" +
+        std::string(notUtf8)}},
       {u"ignore:\xDE00\xD83Dx.cpp;report",
        "ignore:\xed\xb8\x80\xed\xa0\xbdx.cpp;report",
        {"report:*:*:*"},
-       {"assertion rule 1 \"ignore:\xed\xb8\x80\xed\xa0\xbdx.cpp" + std::string(notUtf8)}},
+       {"assertion rule 1 "
+        "\"ignore:\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx.cpp" +
+        std::string(notUtf8)}},
       {u"ignore:\xD83D\U0001F600.cpp",
        "ignore:\xed\xa0\xbd\xf0\x9f\x98\x80.cpp",
        {},
-       {"assertion rule 1 \"ignore:\xed\xa0\xbd\xf0\x9f\x98\x80.cpp" + std::string(notUtf8)}},
+       {"assertion rule 1 \"ignore:\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xf0\x9f\x98\x80.cpp" +
+        std::string(notUtf8)}},
       {u"report;ignore:x\xDBFF",
        "report;ignore:x\xed\xaf\xbf",
        {"report:*:*:*"},
-       {"assertion rule 2 \"ignore:x\xed\xaf\xbf" + std::string(notUtf8)}},
+       {"assertion rule 2 \"ignore:x\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" + std::string(notUtf8)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);

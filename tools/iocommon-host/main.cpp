@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 
 #include "Arguments.hpp"
 #include "BuildStamps.hpp"
+#include "CountSummary.hpp"
 #include "DebugOutputProbe.hpp"
 #include "JsonText.hpp"
 #include "ModuleFile.hpp"
@@ -24,6 +26,7 @@
 #include "ReporterSettings.hpp"
 #include "StandardOutput.hpp"
 #include "TD_RootTesting.hpp"
+#include "VQRootTesting.hpp"
 #include "VersionFileReport.hpp"
 #include "assert_filter/AssertionRules.hpp"
 #include "assert_filter/AssertionRulesVariable.hpp"
@@ -72,6 +75,8 @@ struct CommandResult {
   CommandResult(std::string text) : output(std::move(text)) {}
   std::string output;
   std::vector<std::string> failures;
+  // Runs after the output and the failures are written (a module to unload).
+  std::function<void()> last;
 };
 
 struct Invocation {
@@ -208,6 +213,22 @@ void Replay(std::istream& in, const std::string& name, ReplayCounts* counts) {
   if (in.bad()) throw InputError("cannot read " + name);
 }
 
+// Unloads the module, which prints its summary of counted assertions then (still to
+// standard error), and reads that summary.
+std::optional<Driver::CountSummary> UnloadAndReadCountSummary(Driver::ModuleExports module) {
+  VQTesting::StartDebugCapture(true);
+  Driver::UnloadModule(&module);
+  return Driver::ReadCountSummary(VQTesting::StopDebugCapture());
+}
+
+void AddCountedSites(Driver::JsonObject* json, const std::optional<Driver::CountSummary>& summary) {
+  if (summary) {
+    json->Add("counted", Driver::CountSummaryJson(*summary));
+  } else {
+    json->AddNull("counted");
+  }
+}
+
 CommandResult RunReplay(const Invocation& invocation) {
   const std::vector<std::string>& args = invocation.operands;
   if (args.size() > 1) throw UsageError("replay takes at most one FILE", "replay");
@@ -238,17 +259,22 @@ CommandResult RunReplay(const Invocation& invocation) {
     error = failure.what();
   }
   const std::int64_t ignored = counts.raised - counts.reported;
-  CommandResult result(invocation.json
-                           ? Driver::JsonObject()
-                                     .Add("raised", counts.raised)
-                                     .Add("ignored", ignored)
-                                     .Add("reported", counts.reported)
-                                     .Add("error", error)
-                                     .Text() +
-                                 "\n"
-                           : std::to_string(counts.raised) + " raised, " + std::to_string(ignored) +
-                                 " ignored, " + std::to_string(counts.reported) + " reported\n");
+  if (invocation.json) {
+    Driver::JsonObject json;
+    json.Add("raised", counts.raised)
+        .Add("ignored", ignored)
+        .Add("reported", counts.reported)
+        .Add("error", error);
+    AddCountedSites(&json, UnloadAndReadCountSummary(module));
+    CommandResult result(json.Text() + "\n");
+    if (error) result.failures.push_back(*error);
+    return result;
+  }
+  CommandResult result(std::to_string(counts.raised) + " raised, " + std::to_string(ignored) +
+                       " ignored, " + std::to_string(counts.reported) + " reported\n");
   if (error) result.failures.push_back(*error);
+  // The module's summary of what `count` counted comes at its unload, after the driver's.
+  result.last = [loaded = module]() mutable { Driver::UnloadModule(&loaded); };
   return result;
 }
 
@@ -489,6 +515,7 @@ int main(int argc, char** argv) {
       Driver::WriteStandardError(std::string(kProgram) + ": " + failure + "\n");
     }
     if (writeError) Driver::WriteStandardError(std::string(kProgram) + ": " + *writeError + "\n");
+    if (result.last) result.last();
     return writeError || !result.failures.empty() ? kFailure : 0;
   } catch (const UsageError& error) {
     const std::string help = std::string(kProgram) +

@@ -23,7 +23,7 @@ foreach(_bad IN LISTS _bad_lines)
 endforeach()
 drive(--json replay bad.txt)
 expect_rc(1)
-expect_json("{\"raised\": 2, \"ignored\": 1, \"reported\": 1, \"error\": \"${_error}\"}")
+expect_json("{\"raised\": 2, \"ignored\": 1, \"reported\": 1, \"error\": \"${_error}\", \"counted\": null}")
 expect_err("${_first}" "iocommon-host: ${_error}\n")
 # A first line that is bad raises nothing.
 file(WRITE "${SCRATCH}/first.txt" "no tabs\n${_listed_expression}${_tab}${_listed_path}${_tab}12\n")

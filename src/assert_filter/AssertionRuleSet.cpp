@@ -213,8 +213,8 @@ void AssertionRuleSet::Act(SiteAction action, SiteTable::Site* site, bool showFl
 
 void AssertionRuleSet::Apply(bool showFlag, const char* expression, const char* sourcePath,
                              int line) {
-  IO::Name name;
   if (sites_ == nullptr) {
+    IO::Name name;
     Act(DecideSite(expression, sourcePath, line, &name), nullptr, showFlag, expression, sourcePath,
         line);
     return;
@@ -224,6 +224,7 @@ void AssertionRuleSet::Apply(bool showFlag, const char* expression, const char* 
     Act(known->action, known->site, showFlag, expression, sourcePath, line);
     return;
   }
+  IO::Name name;
   const SiteAction action = DecideSite(expression, sourcePath, line, &name);
   SiteTable::Site* site = nullptr;
   bool remember = true;

@@ -53,7 +53,7 @@ std::uint64_t Mix(std::uint64_t h) noexcept {
   return h;
 }
 
-// Eight bytes at a time: a call's texts are hashed on every call at a known site.
+// Every byte, eight at a time: a site's expression, hashed at its first call only.
 std::uint64_t HashBytes(std::string_view text, std::uint64_t h) noexcept {
   const char* at = text.data();
   std::size_t left = text.size();
@@ -76,6 +76,26 @@ std::uint64_t HashBytes(std::string_view text, std::uint64_t h) noexcept {
 }
 
 // A null text is "", with an address, as memcmp wants one even for no bytes.
+std::uint64_t Word(const char* at) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, at, 8);
+  return word;
+}
+
+// Eight bytes at each end of the text (all of a shorter one) with its length. A call's
+// texts are hashed on every call at a known site, so only where sites' texts differ in
+// practice: the ends of the path (the file name and its folder) and of the expression,
+// and the lengths; the spelling compares the whole texts.
+std::uint64_t Ends(std::string_view text) noexcept {
+  if (text.size() < 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data(), text.size());
+    return word ^ text.size();
+  }
+  return (Word(text.data()) * 0x9FB21C651E98DF25u) ^ Word(text.data() + text.size() - 8) ^
+         (std::uint64_t{text.size()} << 56);
+}
+
 std::string_view TextOf(const char* text) noexcept {
   return std::string_view(text != nullptr ? text : "");
 }
@@ -95,8 +115,11 @@ void FreeSite(SiteTable::Site* site) noexcept;
 
 SiteTable::Call::Call(const char* expressionText, const char* pathText, int lineNumber) noexcept
     : expression(TextOf(expressionText)), path(TextOf(pathText)), line(lineNumber) {
-  hash = static_cast<std::size_t>(
-      Mix(HashBytes(path, HashBytes(expression, static_cast<std::uint32_t>(line)))));
+  std::uint64_t h = Ends(expression) * 0x9E3779B97F4A7C15u;
+  h ^= Ends(path);
+  // The folder's last bytes too: one file name in several folders.
+  if (path.size() >= 16) h ^= Word(path.data() + path.size() - 16) * 0xC2B2AE3D27D4EB4Fu;
+  hash = static_cast<std::size_t>(Mix(h ^ static_cast<std::uint32_t>(line)));
 }
 
 std::size_t SiteTable::SiteHash(std::string_view expression, const VQ::UniString& fileName,

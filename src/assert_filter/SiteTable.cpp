@@ -23,14 +23,11 @@ struct SiteTable::Site {
   VQ::UniString fileName;
   std::uint32_t expressionLength;
   std::uint32_t shownFileLength;
-  bool fileCut;  // the name is longer than the part kept
+  bool fileCut;   // the name is longer than the part kept
+  bool ownBlock;  // not in a chunk
 
   const char* Expression() const noexcept { return reinterpret_cast<const char*>(this + 1); }
   const char* ShownFile() const noexcept { return Expression() + expressionLength + 1; }
-  std::size_t Bytes() const noexcept {
-    return sizeof(Site) + expressionLength + 1 + shownFileLength + 1;
-  }
-
   bool Is(std::size_t otherHash, std::string_view expression, const VQ::UniString& otherFile,
           int otherLine) const noexcept {
     return hash == otherHash && line == otherLine && expression.size() == expressionLength &&
@@ -109,9 +106,16 @@ std::size_t ShownLength(std::string_view text, std::size_t bytes) noexcept {
   return length;
 }
 
-void FreeSite(SiteTable::Site* site) noexcept;
-
 }  // namespace
+
+struct SiteTable::Chunk {
+  // The room is not cleared: each record is written whole before it goes in.
+  Chunk(Chunk* before, std::size_t taken) noexcept : next(before), used(taken) {}
+
+  Chunk* next;
+  std::atomic<std::size_t> used;
+  alignas(8) char bytes[kChunkBytes];
+};
 
 SiteTable::Call::Call(const char* expressionText, const char* pathText, int lineNumber) noexcept
     : expression(TextOf(expressionText)), path(TextOf(pathText)), line(lineNumber) {
@@ -145,12 +149,65 @@ void SiteTable::Destroy(SiteTable* table) noexcept {
   if (table == nullptr) return;
   for (std::size_t i = 0; i < kSlots; ++i) {
     const Spelling* const spelling = table->spellings_[i].load(std::memory_order_acquire);
-    if (spelling != nullptr) VQ::MemoryManager::Free(const_cast<Spelling*>(spelling));
+    if (spelling != nullptr && spelling->ownBlock) {
+      VQ::MemoryManager::Free(const_cast<Spelling*>(spelling));
+    }
     Site* const site = table->sites_[i].load(std::memory_order_acquire);
-    if (site != nullptr) FreeSite(site);
+    if (site != nullptr) table->ReleaseSite(site);
+  }
+  for (Chunk* chunk = table->chunks_.load(std::memory_order_acquire); chunk != nullptr;) {
+    Chunk* const next = chunk->next;
+    chunk->~Chunk();
+    VQ::MemoryManager::Free(chunk);
+    chunk = next;
   }
   table->~SiteTable();
   VQ::MemoryManager::Free(table);
+}
+
+void* SiteTable::Take(std::size_t bytes, bool* ownBlock) noexcept {
+  bytes = (bytes + 7) & ~std::size_t{7};
+  *ownBlock = bytes > kChunkBytes / 16;
+  if (*ownBlock) {
+    try {
+      void* const block =
+          VQ::MemoryManager::Allocate(bytes, VQ::MemoryManager::ThrowOnFailure, false);
+      blocks_.fetch_add(1, std::memory_order_relaxed);
+      return block;
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  Chunk* current = chunks_.load(std::memory_order_acquire);
+  for (;;) {
+    if (current != nullptr) {
+      const std::size_t at = current->used.fetch_add(bytes, std::memory_order_relaxed);
+      if (at + bytes <= kChunkBytes) return current->bytes + at;
+    }
+    // None yet, or full: a new one, with this record's room taken.
+    Chunk* fresh = nullptr;
+    try {
+      fresh = static_cast<Chunk*>(
+          VQ::MemoryManager::Allocate(sizeof(Chunk), VQ::MemoryManager::ThrowOnFailure, false));
+    } catch (...) {
+      return nullptr;
+    }
+    new (fresh) Chunk(current, bytes);
+    if (chunks_.compare_exchange_strong(current, fresh, std::memory_order_acq_rel,
+                                        std::memory_order_acquire)) {
+      blocks_.fetch_add(1, std::memory_order_relaxed);
+      return fresh->bytes;
+    }
+    // Another thread put a chunk in first: `current` is it.
+    fresh->~Chunk();
+    VQ::MemoryManager::Free(fresh);
+  }
+}
+
+void SiteTable::Give(void* record, bool ownBlock) noexcept {
+  if (!ownBlock) return;
+  blocks_.fetch_sub(1, std::memory_order_relaxed);
+  VQ::MemoryManager::Free(record);
 }
 
 bool SiteTable::Reserve(std::atomic<std::size_t>& count) noexcept {
@@ -161,29 +218,28 @@ bool SiteTable::Reserve(std::atomic<std::size_t>& count) noexcept {
   return false;
 }
 
-namespace {
-
-SiteTable::Site* MakeSite(std::size_t hash, std::string_view expression,
-                          const VQ::UniString& fileName, int line) noexcept {
+SiteTable::Site* SiteTable::MakeSite(std::size_t hash, std::string_view expression,
+                                     const VQ::UniString& fileName, int line) noexcept {
   if (expression.size() >= 0xFFFFFFFFu) return nullptr;
   void* block = nullptr;
+  bool ownBlock = false;
   try {
     const VQ::UniString::CStr narrow = fileName.ToCStr(0, VQ::kWholeStringRange, VQ_CHARCODE_SYSTEM,
                                                        VQ::UniString::ReplaceInvalid);
     const std::string_view file = TextOf(narrow.text);
-    const std::size_t shown = ShownLength(file, SiteTable::kShownBytes);
-    block = VQ::MemoryManager::Allocate(sizeof(SiteTable::Site) + expression.size() + shown + 2,
-                                        VQ::MemoryManager::ThrowOnFailure, false);
-    auto* const site = new (block)
-        SiteTable::Site{hash,
-                        line,
-                        {SiteTable::Site::Pending},
-                        {false},
-                        {0},
-                        VQ::UniString(fileName, 0, VQ::kWholeStringRange),
-                        static_cast<std::uint32_t>(expression.size()),
-                        static_cast<std::uint32_t>(shown),
-                        shown < file.size()};
+    const std::size_t shown = ShownLength(file, kShownBytes);
+    block = Take(sizeof(Site) + expression.size() + shown + 2, &ownBlock);
+    if (block == nullptr) return nullptr;
+    auto* const site = new (block) Site{hash,
+                                        line,
+                                        {Site::Pending},
+                                        {false},
+                                        {0},
+                                        VQ::UniString(fileName, 0, VQ::kWholeStringRange),
+                                        static_cast<std::uint32_t>(expression.size()),
+                                        static_cast<std::uint32_t>(shown),
+                                        shown < file.size(),
+                                        ownBlock};
     char* const text = reinterpret_cast<char*>(site + 1);
     if (!expression.empty()) std::memcpy(text, expression.data(), expression.size());
     text[expression.size()] = '\0';
@@ -191,17 +247,16 @@ SiteTable::Site* MakeSite(std::size_t hash, std::string_view expression,
     text[expression.size() + 1 + shown] = '\0';
     return site;
   } catch (...) {
-    VQ::MemoryManager::Free(block);
+    if (block != nullptr) Give(block, ownBlock);
     return nullptr;
   }
 }
 
-void FreeSite(SiteTable::Site* site) noexcept {
+void SiteTable::ReleaseSite(Site* site) noexcept {
+  const bool ownBlock = site->ownBlock;
   site->~Site();
-  VQ::MemoryManager::Free(site);
+  Give(site, ownBlock);
 }
-
-}  // namespace
 
 SiteTable::PlacedSite SiteTable::PlaceSite(const char* expression, const VQ::UniString& fileName,
                                            int line) noexcept {
@@ -234,7 +289,7 @@ SiteTable::PlacedSite SiteTable::PlaceSite(const char* expression, const VQ::Uni
       break;
     }
   }
-  if (mine != nullptr) FreeSite(mine);
+  if (mine != nullptr) ReleaseSite(mine);
   if (settled == nullptr) return {placement, nullptr};
 
   std::uint8_t state = settled->state.load(std::memory_order_acquire);
@@ -258,19 +313,16 @@ SiteTable::PlacedSite SiteTable::PlaceSite(const char* expression, const VQ::Uni
 void SiteTable::PlaceSpelling(const Call& call, SiteAction action, Site* site) noexcept {
   if (spellingCount_.load(std::memory_order_relaxed) >= kCapacity) return;
   if (call.expression.size() >= 0xFFFFFFFFu || call.path.size() >= 0xFFFFFFFFu) return;
-  Spelling* mine = nullptr;
-  try {
-    mine = static_cast<Spelling*>(
-        VQ::MemoryManager::Allocate(sizeof(Spelling) + call.expression.size() + call.path.size(),
-                                    VQ::MemoryManager::ThrowOnFailure, false));
-  } catch (...) {
-    return;
-  }
+  bool ownBlock = false;
+  auto* const mine = static_cast<Spelling*>(
+      Take(sizeof(Spelling) + call.expression.size() + call.path.size(), &ownBlock));
+  if (mine == nullptr) return;
   *mine = Spelling{call.hash,
                    static_cast<std::uint32_t>(call.expression.size()),
                    static_cast<std::uint32_t>(call.path.size()),
                    call.line,
                    action,
+                   ownBlock,
                    site};
   char* const text = reinterpret_cast<char*>(mine + 1);
   if (!call.expression.empty()) std::memcpy(text, call.expression.data(), call.expression.size());
@@ -292,7 +344,7 @@ void SiteTable::PlaceSpelling(const Call& call, SiteAction action, Site* site) n
     if (found->Is(call)) break;
   }
   if (reserved) spellingCount_.fetch_sub(1, std::memory_order_relaxed);
-  VQ::MemoryManager::Free(mine);
+  Give(mine, ownBlock);
 }
 
 bool SiteTable::FirstReport(Site* site) noexcept {
@@ -302,19 +354,6 @@ bool SiteTable::FirstReport(Site* site) noexcept {
 }
 
 void SiteTable::Count(Site* site) noexcept { site->count.fetch_add(1, std::memory_order_relaxed); }
-
-std::size_t SiteTable::Bytes() const noexcept {
-  std::size_t bytes = sizeof(SiteTable);
-  for (std::size_t i = 0; i < kSlots; ++i) {
-    const Spelling* const spelling = spellings_[i].load(std::memory_order_acquire);
-    if (spelling != nullptr) {
-      bytes += sizeof(Spelling) + spelling->expressionLength + spelling->pathLength;
-    }
-    const Site* const site = sites_[i].load(std::memory_order_acquire);
-    if (site != nullptr) bytes += site->Bytes();
-  }
-  return bytes;
-}
 
 namespace {
 

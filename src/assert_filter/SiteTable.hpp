@@ -13,7 +13,9 @@
 //              summary use: whether the site was reported yet, and its count. Only the
 //              sites of a `once` or `count` rule have one.
 // A slot goes from null to a record exactly once and never changes again, so a reader
-// needs no lock and a record lives as long as the table. A new record goes in with one
+// needs no lock and a record lives as long as the table. Records are cut from chunks of
+// 16 KiB that the table takes from the memory manager as it fills (a long one has a block
+// of its own), so that placing one costs no allocation of its own. A new record goes in with one
 // compare-and-exchange on its slot; each table holds at most kCapacity records in kSlots
 // slots, so that a probe for one that is not there stops at a free slot soon. Once a
 // table is full, a call reads it and writes nothing shared.
@@ -61,7 +63,8 @@ public:
     std::uint32_t pathLength;
     int line;
     SiteAction action;
-    Site* site;  // null for a site without one: not `once` or `count`, or not placed
+    bool ownBlock;  // not in a chunk
+    Site* site;     // null for a site without one: not `once` or `count`, or not placed
 
     const char* Texts() const noexcept { return reinterpret_cast<const char*>(this + 1); }
     bool Is(const Call& call) const noexcept {
@@ -116,12 +119,13 @@ public:
   // The summary of calls that were all counted without a site, when there is no table.
   static void PrintUnplacedSummary(std::uint64_t unplaced) noexcept;
 
-  // The records in each table now, and the bytes of the table and its records.
+  // The records in each table now, and the blocks the table holds besides its own
+  // (chunks, long records).
   std::size_t SiteCount() const noexcept { return siteCount_.load(std::memory_order_relaxed); }
   std::size_t SpellingCount() const noexcept {
     return spellingCount_.load(std::memory_order_relaxed);
   }
-  std::size_t Bytes() const noexcept;
+  std::size_t BlockCount() const noexcept { return blocks_.load(std::memory_order_relaxed); }
 
   // The slot a hash starts its probe at, so that tests can make probes cross the end.
   static std::size_t HomeSlot(std::size_t hash) noexcept { return hash & (kSlots - 1); }
@@ -132,12 +136,24 @@ private:
   SiteTable() = default;
   ~SiteTable() = default;
 
+  struct Chunk;
+  static constexpr std::size_t kChunkBytes = 16384 - 64;
+
   static bool Reserve(std::atomic<std::size_t>& count) noexcept;
+  // Room for a record, or null when it cannot be had; *ownBlock: a block of its own,
+  // which Give frees (a chunk's room stays used).
+  void* Take(std::size_t bytes, bool* ownBlock) noexcept;
+  void Give(void* record, bool ownBlock) noexcept;
+  Site* MakeSite(std::size_t hash, std::string_view expression, const VQ::UniString& fileName,
+                 int line) noexcept;
+  void ReleaseSite(Site* site) noexcept;
 
   std::atomic<const Spelling*> spellings_[kSlots];
   std::atomic<Site*> sites_[kSlots];
   std::atomic<std::size_t> spellingCount_;
   std::atomic<std::size_t> siteCount_;
+  std::atomic<Chunk*> chunks_;  // the newest first, each linked to the one before
+  std::atomic<std::size_t> blocks_;
 };
 
 }  // namespace OAH

@@ -23,6 +23,7 @@
 #include "TD_RootTesting.hpp"
 #include "VQRootTesting.hpp"
 #include "assert_filter/IgnoredAssertions.hpp"
+#include "assert_filter/SiteTable.hpp"
 #if defined(IOCOMMON_LINKED_IN)
 #  include "assert_filter/HandlerState.hpp"
 #endif
@@ -194,17 +195,22 @@ inline std::string SystemText(const std::string& utf8) {
   return narrow.text;
 }
 
-// The records the handler's site table holds now, one block each, which it keeps for the
-// process. Only a program with the module's code linked in can ask; for one that loads
-// the module, 0.
-inline std::size_t SiteRecords() {
+// The handler's site table, once made; only a program with the module's code linked in
+// can ask (for one that loads the module, null).
+inline const OAH::SiteTable* HandlerSites() {
 #if defined(IOCOMMON_LINKED_IN)
   const OAH::AssertionRuleSet* const rules = OAH::HandlerRulesIfMade();
-  if (rules == nullptr || rules->Sites() == nullptr) return 0;
-  return rules->Sites()->SiteCount() + rules->Sites()->SpellingCount();
+  return rules != nullptr ? rules->Sites() : nullptr;
 #else
-  return 0;
+  return nullptr;
 #endif
+}
+
+// The blocks the handler's site table holds for its records, which it keeps for the
+// process.
+inline std::size_t SiteRecords() {
+  const OAH::SiteTable* const sites = HandlerSites();
+  return sites != nullptr ? sites->BlockCount() : 0;
 }
 
 // The fixture of the handler's test programs. The show flag is read once per process, so

@@ -44,11 +44,9 @@ TEST_F(AssertRulesOnceBoundTest, AFailedRecordHoldsNoPlaceAndBeyondTheBoundAllIs
   int repeated = 0;
   for (int line = 0; line < kCapacity; ++line) repeated += !Raise("x", path, line).Empty();
   EXPECT_EQ(repeated, 0);
-  // The sites and their spellings (as many as the spellings' bound leaves), which the
-  // fixture counts as kept.
+  EXPECT_EQ(HandlerSites()->SiteCount(), OAH::SiteTable::kCapacity);
+  // The table's chunks, which the fixture counts as kept.
   const std::size_t kept = VQTesting::LiveBlockCount() - LiveAtStart();
-  EXPECT_GE(kept, OAH::SiteTable::kCapacity);
-  EXPECT_LE(kept, 2 * OAH::SiteTable::kCapacity);
 
   // Full: a new one is reported each time, and nothing more is kept.
   for (int round = 0; round < 3; ++round) {

@@ -55,7 +55,6 @@ TEST_F(AssertRulesReadRetryTest, AFailedReadIsMadeAgainWithoutThePreference) {
   EXPECT_TRUE(read.breaks.empty());
   KeepBlocks(VQTesting::LiveBlockCount() - LiveAtStart());  // the rules, kept for the process
   EXPECT_EQ(Raise("x", "C:\\src\\Other.cpp", 2).pieces, Banner("x", "C:\\src\\Other.cpp", 2));
-  KeepBlocks(1);  // the site table's record of that call's spelling
   EXPECT_EQ(VQTesting::OpenRootKeyCount(), 1u);
 }
 

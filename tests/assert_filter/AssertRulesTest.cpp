@@ -221,14 +221,18 @@ TEST_F(AssertRulesTest, OnceReportsEachExpressionFileAndLineOnce) {
       {"", "C:\\src\\Once.cpp", 1, Seen::Nothing},
       {"", "C:\\src\\Once.cpp", 1, Seen::Nothing, true},
   };
+  const std::size_t sites = HandlerSites()->SiteCount();
+  const std::size_t spellings = HandlerSites()->SpellingCount();
   for (const Case& c : firsts) ExpectSeen(c);
-  // Each first one is remembered in a block of its own, its spelling in another.
-  EXPECT_EQ(VQTesting::LiveBlockCount(), LiveAtStart() + 8);
+  // Each first one is remembered as a site, and its spelling.
+  EXPECT_EQ(HandlerSites()->SiteCount(), sites + 4);
+  EXPECT_EQ(HandlerSites()->SpellingCount(), spellings + 4);
   for (int round = 0; round < 2; ++round) {
     for (const Case& c : repeats) ExpectSeen(c);
   }
   // One more spelling of a site: "/elsewhere/Once.cpp".
-  EXPECT_EQ(VQTesting::LiveBlockCount(), LiveAtStart() + 9);
+  EXPECT_EQ(HandlerSites()->SiteCount(), sites + 4);
+  EXPECT_EQ(HandlerSites()->SpellingCount(), spellings + 5);
 }
 
 // The name counts, so one expression and line in two files are two sites.

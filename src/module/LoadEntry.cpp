@@ -8,11 +8,20 @@
 #if defined(_WIN32)
 #  include <windows.h>
 
-// A non-null reserved argument at DLL_PROCESS_DETACH: the process is terminating. The
-// runtime's clean-up that follows this function frees nothing of the handler's.
 extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_DETACH && reserved == nullptr) OAH::TearDownHandlerState();
   return TRUE;
+}
+
+// The module's entry point (the link names it): the runtime's own, but for
+// DLL_PROCESS_DETACH with a non-null reserved argument, when the process is terminating.
+// Then the runtime's clean-up (its exit handlers, which free what the C and C++ runtimes
+// hold) is not run either: another thread may have been ended holding the heap's lock,
+// and freeing would wait for it for ever. The process's memory goes with it.
+extern "C" BOOL WINAPI DllMainCRTStartup(HANDLE module, DWORD reason, LPVOID reserved);
+extern "C" BOOL WINAPI IOCommonEntry(HANDLE module, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_DETACH && reserved != nullptr) return TRUE;
+  return DllMainCRTStartup(module, reason, reserved);
 }
 
 #else

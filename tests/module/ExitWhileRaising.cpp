@@ -58,12 +58,27 @@ OverrideFn LoadOverride() {
 constexpr int kThreads = 6;
 std::atomic<int> raising{0};
 
-[[noreturn]] void Raise(int thread) {
+// Natively the threads keep bringing new sites too, so that some are in the handler's
+// first-call path (location, rules, allocation) when the process exits. Under Windows
+// they raise the sites the main thread raised first: a thread ended while it holds the
+// heap's lock (as one allocating there would) makes Wine's own shutdown wait for ever,
+// whatever the DLLs do, so there only the module's part is tried.
+#if defined(_WIN32)
+constexpr unsigned int kLines = 8;
+#else
+constexpr unsigned int kLines = 5000;
+#endif
+
+void RaiseOne(unsigned int i, int thread) {
   const char* const paths[] = {"C:\\ODA\\Ignored.cpp", "C:\\ODA\\Reported.cpp", "/oda/Counted.cpp",
                                "C:\\ODA\\Once.cpp"};
+  OdAssert(i % 2 == 0 ? "p != nullptr" : "idx < size",
+           paths[(i + static_cast<unsigned>(thread)) % 4], static_cast<int>(i % kLines));
+}
+
+[[noreturn]] void Raise(int thread) {
   for (unsigned int i = 0;; ++i) {
-    OdAssert(i % 2 == 0 ? "p != nullptr" : "idx < size",
-             paths[(i + static_cast<unsigned>(thread)) % 4], static_cast<int>(i % 5000));
+    RaiseOne(i, thread);
     if (i == 200) raising.fetch_add(1);
   }
 }
@@ -85,6 +100,10 @@ int main(int argc, char** argv) {
     return 3;
   }
   install({});
+  // Every site the threads raise under Windows, once.
+  for (int thread = 0; thread < 4; ++thread) {
+    for (unsigned int i = 0; i < 8; ++i) RaiseOne(i, thread);
+  }
   for (int thread = 0; thread < kThreads; ++thread) std::thread(Raise, thread).detach();
   while (raising.load() < kThreads) std::this_thread::yield();
 #if defined(_WIN32)

@@ -9,7 +9,6 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -75,8 +74,6 @@ struct CommandResult {
   CommandResult(std::string text) : output(std::move(text)) {}
   std::string output;
   std::vector<std::string> failures;
-  // Runs after the output and the failures are written (a module to unload).
-  std::function<void()> last;
 };
 
 struct Invocation {
@@ -213,6 +210,16 @@ void Replay(std::istream& in, const std::string& name, ReplayCounts* counts) {
   if (in.bad()) throw InputError("cannot read " + name);
 }
 
+// A module that main unloads once the command's output and failures are written.
+std::optional<Driver::ModuleExports> moduleToUnload;
+
+void UnloadAtTheEnd(const Driver::ModuleExports& module) { moduleToUnload = module; }
+
+void UnloadTheModuleLeft() {
+  if (moduleToUnload) Driver::UnloadModule(&*moduleToUnload);
+  moduleToUnload.reset();
+}
+
 // Unloads the module, which prints its summary of counted assertions then (still to
 // standard error), and reads that summary.
 std::optional<Driver::CountSummary> UnloadAndReadCountSummary(Driver::ModuleExports module) {
@@ -259,6 +266,7 @@ CommandResult RunReplay(const Invocation& invocation) {
     error = failure.what();
   }
   const std::int64_t ignored = counts.raised - counts.reported;
+  std::string output;
   if (invocation.json) {
     Driver::JsonObject json;
     json.Add("raised", counts.raised)
@@ -266,15 +274,15 @@ CommandResult RunReplay(const Invocation& invocation) {
         .Add("reported", counts.reported)
         .Add("error", error);
     AddCountedSites(&json, UnloadAndReadCountSummary(module));
-    CommandResult result(json.Text() + "\n");
-    if (error) result.failures.push_back(*error);
-    return result;
+    output = json.Text() + "\n";
+  } else {
+    output = std::to_string(counts.raised) + " raised, " + std::to_string(ignored) + " ignored, " +
+             std::to_string(counts.reported) + " reported\n";
+    // The module's summary of what `count` counted comes at its unload, after the driver's.
+    UnloadAtTheEnd(module);
   }
-  CommandResult result(std::to_string(counts.raised) + " raised, " + std::to_string(ignored) +
-                       " ignored, " + std::to_string(counts.reported) + " reported\n");
+  CommandResult result(std::move(output));
   if (error) result.failures.push_back(*error);
-  // The module's summary of what `count` counted comes at its unload, after the driver's.
-  result.last = [loaded = module]() mutable { Driver::UnloadModule(&loaded); };
   return result;
 }
 
@@ -455,8 +463,11 @@ std::size_t ParseOptions(std::vector<std::string>& args, const char* shortOption
 }
 
 CommandResult Run(int argc, char** argv) {
-  std::vector<std::string> args = Driver::ProgramArguments(argc, argv);
-  args.insert(args.begin(), kProgram);
+  // Built from the program's name on: inserting it in front trips GCC 12's null-dereference
+  // analysis in some builds.
+  std::vector<std::string> args{kProgram};
+  const std::vector<std::string> given = Driver::ProgramArguments(argc, argv);
+  args.insert(args.end(), given.begin(), given.end());
 
   Invocation invocation;
   bool help = false;
@@ -515,7 +526,7 @@ int main(int argc, char** argv) {
       Driver::WriteStandardError(std::string(kProgram) + ": " + failure + "\n");
     }
     if (writeError) Driver::WriteStandardError(std::string(kProgram) + ": " + *writeError + "\n");
-    if (result.last) result.last();
+    UnloadTheModuleLeft();
     return writeError || !result.failures.empty() ? kFailure : 0;
   } catch (const UsageError& error) {
     const std::string help = std::string(kProgram) +

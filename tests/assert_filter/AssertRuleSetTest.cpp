@@ -182,6 +182,38 @@ TEST_F(AssertRuleSetTest, ATableThatCannotBeMadeDropsNothing) {
   SetAssertionRules(std::nullopt);
 }
 
+// Each allocation of a first call failed in turn (the location's, the site's record, a
+// new chunk for the records): the call throws, or `once` reports it; a site that was
+// not remembered is reported again, one that was is dropped. Never a drop before a report.
+TEST_F(AssertRuleSetTest, AFailedAllocationOfAFirstCallDropsNothing) {
+  const auto rules = MakeRules("once");
+  // Long texts: the location allocates, and the records fill chunks quickly.
+  const std::string path = "C:\\ODA\\" + std::string(180, 'd') + "\\Faulty.cpp";
+  const std::string expression = std::string(300, 'e');
+  for (int line = 0; line < 400; ++line) {
+    VQTesting::FailAllocationAfter(static_cast<std::size_t>(line % 6));
+    bool thrown = false;
+    Output first;
+    try {
+      first = Apply(*rules, expression.c_str(), path.c_str(), line);
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+    }
+    VQTesting::NeverFailAllocations();
+    if (!thrown) {
+      EXPECT_EQ(Banners(first), 1u) << "line " << line;
+    }
+    const Output again = Apply(*rules, expression.c_str(), path.c_str(), line);
+    const Output third = Apply(*rules, expression.c_str(), path.c_str(), line);
+    // Remembered by the second call at the latest, so the third is a repeat.
+    EXPECT_LE(Banners(again), 1u) << "line " << line;
+    EXPECT_EQ(Banners(third), 0u) << "line " << line;
+    if (thrown) {
+      EXPECT_EQ(Banners(again), 1u) << "line " << line;
+    }
+  }
+}
+
 // A value whose every rule is skipped makes no rules and no table, and still names them.
 TEST_F(AssertRuleSetTest, ABogusValueAloneStillNamesItsRule) {
   SetAssertionRules("bogus");

@@ -72,8 +72,14 @@ constexpr unsigned int kLines = 5000;
 void RaiseOne(unsigned int i, int thread) {
   const char* const paths[] = {"C:\\ODA\\Ignored.cpp", "C:\\ODA\\Reported.cpp", "/oda/Counted.cpp",
                                "C:\\ODA\\Once.cpp"};
-  OdAssert(i % 2 == 0 ? "p != nullptr" : "idx < size",
-           paths[(i + static_cast<unsigned>(thread)) % 4], static_cast<int>(i % kLines));
+  // Long enough that a key joined from one of them and its file name takes a heap block.
+  static const char* const expressions[] = {
+      "pElementTrackingData != nullptr && pElementTrackingData->IsValid() && "
+      "pElementTrackingData->GetOwner() == this",
+      "localIndex < trackedElementIds.size() && trackedElementIds[localIndex] != kInvalidId "
+      "&& !IsErased(localIndex)"};
+  OdAssert(expressions[i % 2], paths[(i + static_cast<unsigned>(thread)) % 4],
+           static_cast<int>(i % kLines));
 }
 
 [[noreturn]] void Raise(int thread) {

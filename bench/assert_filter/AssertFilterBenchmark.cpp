@@ -18,6 +18,15 @@
 //                               the ignore list, the built-in first rule, decides
 //   BM_Once_Module_Repeat       the same assertion again and again under `once`, after
 //                               its first report: every call a dropped repeat
+//   BM_FullTable_Module_Threads each call at a new site (its own line) under the ten
+//                               rules, on a site table filled first: decided from the
+//                               rules every time, writing nothing shared; 1 and 2 threads
+//   BM_FullTable_Module_Repeat  a repeat at a known site of that full table, with the
+//                               counters of what the site table takes under `count`:
+//                               table_bytes_first_call (kept after the first call: the
+//                               rules and the table), table_bytes_per_site (each new
+//                               counted site: its record and its spelling's), and
+//                               table_bytes_full (all of it once full)
 //
 // All three are called through a function pointer the compiler cannot see through, so
 // none is inlined into the loop. Debug output goes to VQRoot's discarding sink and the
@@ -33,6 +42,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <new>
 #include <thread>
 #include <vector>
@@ -78,11 +88,18 @@ using namespace AssertFilterCases;
 OdAssertFuncPtr gModuleHandler = nullptr;
 OdAssertFuncPtr gTenRulesHandler = nullptr;
 OdAssertFuncPtr gOnceHandler = nullptr;
+OdAssertFuncPtr gFullHandler = nullptr;
 
-void Call(OdAssertFuncPtr handler, const char* expression) {
+struct TableBytes {
+  double firstCall = 0;
+  double perSite = 0;
+  double full = 0;
+} gTableBytes;
+
+void Call(OdAssertFuncPtr handler, const char* expression, int line = kLine) {
   benchmark::DoNotOptimize(handler);
   benchmark::DoNotOptimize(expression);
-  handler(expression, kPath, kLine);
+  handler(expression, kPath, line);
 }
 
 // Heap allocations per call: the memory manager's, from its recording, then the
@@ -134,6 +151,57 @@ void BM_Ignored_Module_TenRules(benchmark::State& state) {
 }
 void BM_Once_Module_Repeat(benchmark::State& state) { Run(state, gOnceHandler, kExpression); }
 void BM_Ignored_Module_Threads(benchmark::State& state) { Run(state, gModuleHandler, kExpression); }
+
+// Lines no call raised before, apart for each thread.
+void BM_FullTable_Module_Threads(benchmark::State& state) {
+  int line = 1000000 * (1 + state.thread_index());
+  for (auto _ : state) {
+    OdAssertFuncPtr handler = gFullHandler;
+    benchmark::DoNotOptimize(handler);
+    handler(kExpression, kPath, line++);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+void BM_FullTable_Module_Repeat(benchmark::State& state) {
+  state.counters["table_bytes_first_call"] = gTableBytes.firstCall;
+  state.counters["table_bytes_per_site"] = gTableBytes.perSite;
+  state.counters["table_bytes_full"] = gTableBytes.full;
+  Run(state, gFullHandler, kExpression);
+}
+
+// Bytes of the memory manager's blocks made and not freed while the recording ran.
+double KeptBytes(const std::vector<VQTesting::MemoryEvent>& events) {
+  std::map<const void*, std::size_t> live;
+  for (const VQTesting::MemoryEvent& event : events) {
+    if (event.kind == VQTesting::MemoryEvent::Allocate) {
+      live[event.block] = event.bytes;
+    } else {
+      live.erase(event.block);
+    }
+  }
+  double bytes = 0;
+  for (const auto& block : live) bytes += static_cast<double>(block.second);
+  return bytes;
+}
+
+// What the site table takes under `count` in a copy of its own: after the first call,
+// per new site, and full (beyond the 4,096 sites, where nothing more is kept).
+bool MeasureTableBytes() {
+  VQTesting::StartMemoryRecording();
+  const OdAssertFuncPtr counting = LoadHandlerWithRules("count", kExpression, kPath, kLine);
+  if (counting == nullptr) return false;
+  gTableBytes.firstCall = KeptBytes(VQTesting::StopMemoryRecording());
+  constexpr int kSites = 1000;
+  VQTesting::StartMemoryRecording();
+  for (int line = 1; line <= kSites; ++line) counting(kExpression, kPath, kLine + line);
+  gTableBytes.perSite = KeptBytes(VQTesting::StopMemoryRecording()) / kSites;
+  VQTesting::StartMemoryRecording();
+  for (int line = kSites + 1; line <= 5000; ++line) counting(kExpression, kPath, kLine + line);
+  gTableBytes.full = gTableBytes.firstCall + gTableBytes.perSite * kSites +
+                     KeptBytes(VQTesting::StopMemoryRecording());
+  return true;
+}
 void BM_Ignored_Reference_Threads(benchmark::State& state) {
   Run(state, &ReferenceHandler, kExpression);
 }
@@ -146,6 +214,8 @@ BENCHMARK(BM_Reported_Reference);
 BENCHMARK(BM_Ignored_Module_TenRules);
 BENCHMARK(BM_Once_Module_Repeat);
 BENCHMARK(BM_Ignored_Module_Threads)->Apply(ThreadCounts)->UseRealTime();
+BENCHMARK(BM_FullTable_Module_Threads)->Threads(1)->Threads(2)->UseRealTime();
+BENCHMARK(BM_FullTable_Module_Repeat);
 BENCHMARK(BM_Ignored_Reference_Threads)->Apply(ThreadCounts)->UseRealTime();
 
 }  // namespace
@@ -168,7 +238,13 @@ int main(int argc, char** argv) {
   // the runs measure the repeats.
   gTenRulesHandler = LoadHandlerWithRules(kTenRules, kExpression, kPath, kLine);
   gOnceHandler = LoadHandlerWithRules("once", kExpression, kPath, kLine);
-  if (gTenRulesHandler == nullptr || gOnceHandler == nullptr) return 1;
+  // A copy under the ten rules whose site table is full: 4,096 sites raised.
+  gFullHandler = LoadHandlerWithRules(kTenRules, kExpression, kPath, kLine);
+  if (gTenRulesHandler == nullptr || gOnceHandler == nullptr || gFullHandler == nullptr ||
+      !MeasureTableBytes()) {
+    return 1;
+  }
+  for (int line = 1; line < 4096; ++line) Call(gFullHandler, kExpression, kLine + line);
   OAH::OverrideODAAssertHandler({});
   static_cast<void>(ReferenceIgnoreList());
 

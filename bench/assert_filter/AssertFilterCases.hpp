@@ -32,6 +32,17 @@ constexpr char kTenRules[] =
     "ignore:NoSuchFile4.cpp;ignore:NoSuchFile5.cpp;ignore:NoSuchFile6.cpp;ignore:NoSuchFile7.cpp;"
     "ignore:NoSuchFile8.cpp;ignore:NoSuchFile9.cpp";
 
+// `count` rules `ignore:NoSuchFileK.cpp` for K from 0, matching nothing of the case; with
+// `leadingStar`, `ignore:*NoSuchFileK.cpp`.
+inline std::string RulesNamingNoFile(int count, bool leadingStar = false) {
+  std::string rules;
+  for (int k = 0; k < count; ++k) {
+    rules += std::string(k == 0 ? "" : ";") + "ignore:" + (leadingStar ? "*" : "") + "NoSuchFile" +
+             std::to_string(k) + ".cpp";
+  }
+  return rules;
+}
+
 // ---- Reference: the standard library alone ------------------------------------------------
 
 // The same hash as VQ::UniString::GenerateHashValue (XXH3, folded to 32 bits) and an

@@ -12,6 +12,12 @@
 //                      bench_assert_filter that match nothing
 //   once-repeat        the module's handler on that case under the rule `once`, after its
 //                      first report (made by the warm-up call)
+//   ignored-100-rules, ignored-1000-rules, ignored-ten-star-rules
+//                      the same with 100 or 1,000 rules that name files exactly, or with ten
+//                      that start with '*', all matching nothing: repeats at a known site
+//   count-repeat       the same under the rule `count`: every call counted at its site
+//   first-ten-rules    the ten rules, each call at a site new to the table (its line)
+//   full-ten-rules     the same once the table is full (4,096 sites raised first)
 //   hit, miss          VQ::HashSet<VQ::UniString>::FindEntry on a set of 1,000 keys of
 //                      bench_containers, probed with its keys shuffled or with keys not there
 //   hit-boost, miss-boost
@@ -78,6 +84,7 @@ using BoostSet =
 // of key i to a set.
 struct Work {
   OdAssertFuncPtr handler = nullptr;
+  bool newSites = false;  // each call of the handler at a line not raised before
   bool (*lookup)(const void* table, std::size_t probe) = nullptr;
   void (*add)(void* table, std::size_t key) = nullptr;
   const void* table = nullptr;
@@ -230,10 +237,12 @@ inline std::size_t Calls(const Work* work, long calls) {
     return 0;
   }
   if (work->handler != nullptr) {
+    static int nextLine = AssertFilterCases::kLine + 1;
     for (long i = 0; i < calls; ++i) {
       OdAssertFuncPtr handler = work->handler;
       benchmark::DoNotOptimize(handler);
-      handler(AssertFilterCases::kExpression, AssertFilterCases::kPath, AssertFilterCases::kLine);
+      handler(AssertFilterCases::kExpression, AssertFilterCases::kPath,
+              work->newSites ? nextLine++ : AssertFilterCases::kLine);
     }
     return 0;
   }
@@ -309,7 +318,8 @@ int main(int argc, char** argv) {
     std::printf(
         "usage: bench_instructions CASE CALLS\n"
         "CASE: ignored-module, ignored-reference, ignored-limit, ignored-ten-rules,\n"
-        "  once-repeat, or a lookup:\n"
+        "  ignored-100-rules, ignored-1000-rules, ignored-ten-star-rules, once-repeat,\n"
+        "  count-repeat, first-ten-rules, full-ten-rules (CALLS at most 4,000), or a lookup:\n"
         "  hit, miss, hit-boost, miss-boost, hit-std, miss-std, and each with\n"
         "  -100k or -16\n"
         "or a build of CALLS keys: build, build-boost\n"
@@ -372,19 +382,41 @@ int main(int argc, char** argv) {
       which == "pushback-16" || which == "pushback-deque-16") {
     return RunSmall(which, calls);
   }
-  if (which == "ignored-module" || which == "ignored-ten-rules" || which == "once-repeat") {
+  const std::string ruleCases[][2] = {
+      {"ignored-ten-rules", AssertFilterCases::kTenRules},
+      {"ignored-100-rules", AssertFilterCases::RulesNamingNoFile(100)},
+      {"ignored-1000-rules", AssertFilterCases::RulesNamingNoFile(1000)},
+      {"ignored-ten-star-rules", AssertFilterCases::RulesNamingNoFile(10, true)},
+      {"once-repeat", "once"},
+      {"count-repeat", "count"},
+      {"first-ten-rules", AssertFilterCases::kTenRules},
+      {"full-ten-rules", AssertFilterCases::kTenRules}};
+  const std::string* rules = nullptr;
+  for (const auto& ruleCase : ruleCases) {
+    if (which == ruleCase[0]) rules = &ruleCase[1];
+  }
+  if (which == "ignored-module" || rules != nullptr) {
     // Read at the handler's first call, the warm-up.
-    if (which == "ignored-module") {
+    if (rules == nullptr) {
       ::unsetenv(OAH::kAssertionRulesVariable);
     } else {
-      ::setenv(OAH::kAssertionRulesVariable,
-               which == "once-repeat" ? "once" : AssertFilterCases::kTenRules, 1);
+      ::setenv(OAH::kAssertionRulesVariable, rules->c_str(), 1);
     }
     OAH::OverrideODAAssertHandler({});
     work.handler = ODATesting::InstalledAssertFunc();
     if (work.handler == nullptr) {
       std::fprintf(stderr, "bench_instructions: the module installed no handler\n");
       return 1;
+    }
+    work.newSites = which == "first-ten-rules" || which == "full-ten-rules";
+    if (work.newSites && calls > 4000) {
+      std::fprintf(stderr, "bench_instructions: %s takes at most 4,000 calls\n", which.c_str());
+      return 2;
+    }
+    if (which == "full-ten-rules") {
+      // The warm-up's site and 4,095 more fill the table; the measured calls come after.
+      static_cast<void>(WarmUpCalls(&work));
+      for (int i = 0; i < 4095; ++i) static_cast<void>(WarmUpCalls(&work));
     }
   } else if (which == "ignored-reference") {
     work.handler = &AssertFilterCases::ReferenceHandler;

@@ -15,7 +15,7 @@ PROGRAMS = ("bench_assert_filter", "bench_containers")
 # Each kind of figure with the names it takes: required, then optional.
 FIGURES = {"time": (("program", "time"), ("over",)),
            "counter": (("program", "counter", "of"), ("over",)),
-           "instructions": (("instructions",), ()),
+           "instructions": (("instructions",), ("over",)),
            "scaling": (("program", "scaling"), ())}
 
 
@@ -93,8 +93,11 @@ def verdict(goal, run):
     f = goal.figure
     results = run.af if f.get("program") == "bench_assert_filter" else run.ct
     if goal.kind == "instructions":
-        case = run.cases.get(f["instructions"])
-        figure, note = (Stat([case["per_call"]]) if case else None), CALLGRIND
+        cases = [run.cases.get(f[name]) for name in ("instructions", "over") if name in f]
+        figure = Stat([case["per_call"] for case in cases[:1]]) if all(cases) else None
+        if figure is not None and len(cases) == 2:
+            figure = Stat([cases[0]["per_call"] / cases[1]["per_call"]])
+        note = CALLGRIND
     elif goal.kind == "scaling":
         pattern = re.escape(f["scaling"]) + r"/.*threads:(\d+)$"
         throughput = {k: results.stat(name, "items_per_second")

@@ -28,7 +28,13 @@ INSTRUCTION_CASES = [
     ("ignored-reference", "ignored call, reference"),
     ("ignored-limit", "ignored call, limit"),
     ("ignored-ten-rules", "ignored call, module, ten assertion rules that match nothing"),
+    ("ignored-100-rules", "ignored call, module, 100 rules naming other files"),
+    ("ignored-1000-rules", "ignored call, module, 1,000 rules naming other files"),
+    ("ignored-ten-star-rules", "ignored call, module, ten rules with a leading * that match nothing"),
     ("once-repeat", "repeated assertion dropped by once, module"),
+    ("count-repeat", "repeated assertion counted by count, module"),
+    ("first-ten-rules", "first call at a new site, module, ten rules"),
+    ("full-ten-rules", "new site on a full site table, module, ten rules"),
     ("hit", "HashSet lookup that hits, 1,000 keys"),
     ("miss", "HashSet lookup that misses, 1,000 keys"),
     ("hit-boost", "boost::unordered_flat_set lookup that hits, 1,000 keys (hash inlined)"),
@@ -292,7 +298,13 @@ class Page(list):
                        f"{header.get('min_time', '?')} s each, interleaved at random")
         if header.get("instructions_only"):
             repetitions = "none: instruction counts only (scripts/bench --instructions)"
+        commit = header.get("commit")
+        changed = header.get("tree_changed")
+        source = (f"{commit}" + (", with changes in the tree" if changed else
+                                 ", the tree as committed" if changed is False else "")
+                  if commit else "unknown (not run in a git checkout)")
         self.table(["", ""], [
+            ["commit", source],
             ["machine", f"{context.get('num_cpus', header.get('cores', '?'))} cores "
                         f"({header.get('cpu', 'unknown processor')}{mhz}), "
                         f"{header.get('memory', '?')} of memory, "

@@ -76,11 +76,17 @@ private:
   std::optional<VQ::UniString::CStr> utf8_;
 };
 
+// The rules the variable gives; none, and no host call, when it is unset or empty.
+RuleList VariableRules() {
+  const HostMemory::String value = ReadAssertionRulesVariable();
+  if (value.empty()) return RuleList();
+  return ParseAssertionRules(value);
+}
+
 }  // namespace
 
 AssertionRuleSet::AssertionRuleSet(const RuleList& list) {
   rules_.reserve(list.rules.size());
-  bool once = false;
   for (const AssertionRule& rule : list.rules) {
     // The string is made in place: the host contract offers no assignment.
     const bool wildcardFree = IsWildcardFree(rule.file);
@@ -92,29 +98,27 @@ AssertionRuleSet::AssertionRuleSet(const RuleList& list) {
       compiled.expression = SystemText(*rule.expression);
       compiled.matchesNothing = !compiled.expression;
     }
-    once = once || rule.action == RuleAction::Once;
     rules_.push_back(std::move(compiled));
   }
   empty_ = rules_.empty();
-  if (once) {
-    try {
-      once_ = std::make_unique<OnceTable>();
-    } catch (const std::bad_alloc&) {
-      // Nothing can be remembered, so nothing is dropped as a repeat.
-    }
+  // Without it every call is decided from the rules, and nothing is remembered, so
+  // nothing is dropped as a repeat.
+  if (!empty_) sites_.reset(SiteTable::Make());
+}
+
+AssertionRuleSet::AssertionRuleSet(FromVariable tag) : AssertionRuleSet(VariableRules(), tag) {}
+
+AssertionRuleSet::AssertionRuleSet(const RuleList& list, FromVariable /*tag*/)
+    : AssertionRuleSet(list) {
+  PrintSkippedRules(list.skipped);
+  if (!empty_ && sites_ == nullptr) {
+    DBPrintf(
+        "IOCommon: the assertion site table cannot be made (out of memory): each assertion is "
+        "decided from the rules, `once` reports every one, `count` counts without sites\n");
   }
 }
 
-AssertionRuleSet AssertionRuleSet::Read() {
-  const HostMemory::String value = ReadAssertionRulesVariable();
-  if (value.empty()) return AssertionRuleSet();
-  const RuleList list = ParseAssertionRules(value);
-  AssertionRuleSet rules(list);
-  PrintSkippedRules(list.skipped);
-  return rules;
-}
-
-RuleVerdict AssertionRuleSet::Decide(const char* expression, const IO::Name& name, int line) {
+RuleVerdict AssertionRuleSet::Decide(const char* expression, const IO::Name& name, int line) const {
   const char* const expressionText = expression != nullptr ? expression : "";
   FileNameText fileName(name.text);
   for (auto rule = rules_.rbegin(); rule != rules_.rend(); ++rule) {
@@ -130,34 +134,96 @@ RuleVerdict AssertionRuleSet::Decide(const char* expression, const IO::Name& nam
     switch (rule->action) {
       case RuleAction::Ignore: return RuleVerdict::Drop;
       case RuleAction::Report: return RuleVerdict::Report;
-      case RuleAction::Once:
-        if (once_ != nullptr && !once_->FirstTime(expression, name.text, line)) {
-          return RuleVerdict::Drop;
-        }
-        return RuleVerdict::Report;
+      case RuleAction::Once: return RuleVerdict::Once;
       case RuleAction::Banner: return RuleVerdict::Banner;
       case RuleAction::Break: return RuleVerdict::Break;
-      case RuleAction::Count: return RuleVerdict::Drop;
+      case RuleAction::Count: return RuleVerdict::Count;
     }
   }
   return RuleVerdict::NoRuleMatched;
 }
 
+SiteAction AssertionRuleSet::DecideSite(const char* expression, const char* sourcePath, int line,
+                                        IO::Name* name) const {
+  const IO::Location location(sourcePath);
+  static_cast<void>(location.GetLastLocalName(name));
+  switch (Decide(expression, *name, line)) {
+    case RuleVerdict::NoRuleMatched:
+      return IsOnIgnoreList(*name, expression) ? SiteAction::Drop : SiteAction::Report;
+    case RuleVerdict::Drop: return SiteAction::Drop;
+    case RuleVerdict::Report: return SiteAction::Report;
+    case RuleVerdict::Banner: return SiteAction::Banner;
+    case RuleVerdict::Break: return SiteAction::Break;
+    case RuleVerdict::Once: return SiteAction::Once;
+    case RuleVerdict::Count: return SiteAction::Count;
+  }
+  return SiteAction::Report;
+}
+
+void AssertionRuleSet::CountUnplaced() noexcept {
+  // Threads run on stacks far apart: the stack's address spreads them over the shards.
+  const char here = 0;
+  const auto address = reinterpret_cast<std::uintptr_t>(&here);
+  const std::size_t shard = ((address >> 16) ^ (address >> 22)) % kShards;
+  unplaced_[shard].count.fetch_add(1, std::memory_order_relaxed);
+}
+
+void AssertionRuleSet::Act(SiteAction action, SiteTable::Site* site, bool showFlag,
+                           const char* expression, const char* sourcePath, int line) {
+  switch (action) {
+    case SiteAction::Drop: return;
+    case SiteAction::Count:
+      if (site != nullptr) {
+        SiteTable::Count(site);
+      } else {
+        CountUnplaced();
+      }
+      return;
+    case SiteAction::Once:
+      // Without a site nothing is remembered, so the call is reported.
+      if (site != nullptr && !SiteTable::FirstReport(site)) return;
+      break;
+    case SiteAction::Report: break;
+    case SiteAction::Banner: ReportAssertion(false, expression, sourcePath, line); return;
+    case SiteAction::Break: ReportAssertion(true, expression, sourcePath, line); return;
+  }
+  ReportAssertion(showFlag, expression, sourcePath, line);
+}
+
 void AssertionRuleSet::Apply(bool showFlag, const char* expression, const char* sourcePath,
                              int line) {
-  IO::Name name;
-  const IO::Location location(sourcePath);
-  static_cast<void>(location.GetLastLocalName(&name));
-  RuleVerdict verdict = Decide(expression, name, line);
-  if (verdict == RuleVerdict::NoRuleMatched) {
-    verdict = IsOnIgnoreList(name, expression) ? RuleVerdict::Drop : RuleVerdict::Report;
+  if (sites_ == nullptr) {
+    IO::Name name;
+    Act(DecideSite(expression, sourcePath, line, &name), nullptr, showFlag, expression, sourcePath,
+        line);
+    return;
   }
-  switch (verdict) {
-    case RuleVerdict::NoRuleMatched:
-    case RuleVerdict::Drop: return;
-    case RuleVerdict::Report: ReportAssertion(showFlag, expression, sourcePath, line); return;
-    case RuleVerdict::Banner: ReportAssertion(false, expression, sourcePath, line); return;
-    case RuleVerdict::Break: ReportAssertion(true, expression, sourcePath, line); return;
+  const SiteTable::Call call(expression, sourcePath, line);
+  if (const SiteTable::Spelling* const known = sites_->Find(call)) {
+    Act(known->action, known->site, showFlag, expression, sourcePath, line);
+    return;
+  }
+  IO::Name name;
+  const SiteAction action = DecideSite(expression, sourcePath, line, &name);
+  SiteTable::Site* site = nullptr;
+  bool remember = true;
+  if (action == SiteAction::Once || action == SiteAction::Count) {
+    const SiteTable::PlacedSite placed = sites_->PlaceSite(expression, name.text, line);
+    site = placed.site;
+    // A record that could not be made may be made next time: the spelling waits for it.
+    remember = placed.placement != SiteTable::Placement::Failed;
+  }
+  if (remember) sites_->PlaceSpelling(call, action, site);
+  Act(action, site, showFlag, expression, sourcePath, line);
+}
+
+void AssertionRuleSet::PrintCountSummary() const noexcept {
+  std::uint64_t unplaced = 0;
+  for (const Shard& shard : unplaced_) unplaced += shard.count.load(std::memory_order_relaxed);
+  if (sites_ != nullptr) {
+    sites_->PrintCountSummary(unplaced);
+  } else {
+    SiteTable::PrintUnplacedSummary(unplaced);
   }
 }
 

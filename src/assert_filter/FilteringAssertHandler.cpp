@@ -3,6 +3,7 @@
 #include "assert_filter/AssertionBanner.hpp"
 #include "assert_filter/AssertionRuleSet.hpp"
 #include "assert_filter/BoolPreference.hpp"
+#include "assert_filter/HandlerState.hpp"
 #include "assert_filter/IgnoreList.hpp"
 #include "host/InputOutput.hpp"
 #include "host/VQRoot.hpp"
@@ -30,8 +31,9 @@ void FilteringAssertHandler(const char* expression, const char* sourcePath, int 
   // exception leaves it uninitialised for the next caller.
   static const bool showFlag = ReadShowFlag();
   // Read after the show flag and on its own, so that a failed read is tried again at the
-  // next call without the preference being read again.
-  static AssertionRuleSet rules = AssertionRuleSet::Read();
+  // next call without the preference being read again. Owned by the module's state, which
+  // destroys it at unload after the handler is withdrawn.
+  static AssertionRuleSet& rules = MakeHandlerRules();
   if (!rules.Empty()) {
     rules.Apply(showFlag, expression, sourcePath, line);
     return;

@@ -23,6 +23,10 @@
 #include "TD_RootTesting.hpp"
 #include "VQRootTesting.hpp"
 #include "assert_filter/IgnoredAssertions.hpp"
+#include "assert_filter/SiteTable.hpp"
+#if defined(IOCOMMON_LINKED_IN)
+#  include "assert_filter/HandlerState.hpp"
+#endif
 #include "assert_filter/OverrideODAAssertHandler.hpp"
 #include "host/TD_Root.hpp"
 
@@ -191,6 +195,24 @@ inline std::string SystemText(const std::string& utf8) {
   return narrow.text;
 }
 
+// The handler's site table, once made; only a program with the module's code linked in
+// can ask (for one that loads the module, null).
+inline const OAH::SiteTable* HandlerSites() {
+#if defined(IOCOMMON_LINKED_IN)
+  const OAH::AssertionRuleSet* const rules = OAH::HandlerRulesIfMade();
+  return rules != nullptr ? rules->Sites() : nullptr;
+#else
+  return nullptr;
+#endif
+}
+
+// The blocks the handler's site table holds for its records, which it keeps for the
+// process.
+inline std::size_t SiteRecords() {
+  const OAH::SiteTable* const sites = HandlerSites();
+  return sites != nullptr ? sites->BlockCount() : 0;
+}
+
 // The fixture of the handler's test programs. The show flag is read once per process, so
 // each program is about one preference store (and one set of assertion rules, also read
 // once), described by `Store`:
@@ -201,8 +223,8 @@ inline std::string SystemText(const std::string& utf8) {
 //                         look at what it did (TheFirstCall()); std::nullopt when the
 //                         test makes the first assertion itself
 // Every test starts with the handler installed and ends with no block left behind but those
-// it keeps (KeepBlocks); where the fixture made the first assertion, the store was opened
-// by it alone.
+// it keeps (KeepBlocks) and the records the site table made meanwhile; where the fixture
+// made the first assertion, the store was opened by it alone.
 template <class Store>
 class HandlerTest : public Tests::LeakCheckedTest {
 protected:
@@ -222,6 +244,7 @@ protected:
       UseStore();
     }
     OAH::OverrideODAAssertHandler({});
+    siteRecordsAtStart_ = SiteRecords();
     LeakCheckedTest::SetUp();
   }
 
@@ -231,10 +254,13 @@ protected:
       // The flag is read once per process, whatever the tests did afterwards.
       EXPECT_EQ(VQTesting::OpenRootKeyCount(), 1u);
     }
+    KeepBlocks(SiteRecords() - siteRecordsAtStart_);
     LeakCheckedTest::TearDown();
   }
 
 private:
+  std::size_t siteRecordsAtStart_ = 0;
+
   // Once per process, with the preference counters reset just before, so that they count
   // what the handler did from its first assertion on.
   static void UseStore() {

@@ -57,7 +57,6 @@ TEST_F(AssertRulesDebugBreakTest, BannerAndBreakWhateverTheFlagSays) {
 
 TEST_F(AssertRulesDebugBreakTest, OnceBreaksOnTheFirstOnly) {
   ExpectBreak(Raise("x > 0", "C:\\src\\Repeated.cpp", 6), "C:\\src\\Repeated.cpp", 6, "x > 0");
-  KeepBlocks(1);
   EXPECT_TRUE(Raise("x > 0", "C:\\src\\Repeated.cpp", 6).Empty());
 }
 

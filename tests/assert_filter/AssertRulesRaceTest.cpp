@@ -54,7 +54,6 @@ TEST_F(AssertRulesRaceTest, OneNewAssertionOnSeveralThreadsIsReportedOnce) {
     for (const auto& [line, count] : banners) {
       EXPECT_EQ(count, 1) << line << ", " << race.threads << " threads";
     }
-    KeepBlocks(static_cast<std::size_t>(race.rounds));
   }
 }
 

@@ -23,6 +23,7 @@ const char* const kRules[] = {
     "banner:Banner.cpp",
     "break:Break.cpp",
     "once:Once.cpp",
+    "once:Once*.cpp",
     "ignore:Wild*Card.cpp",
     "ignore:Q?.cpp",
     "ignore:*:4242",
@@ -72,11 +73,11 @@ TEST_F(AssertRulesTest, SkippedRulesAreNamedOnceAtTheFirstAssertion) {
   EXPECT_EQ(
       TheFirstCall().output.pieces,
       (std::vector<std::string>{
-          "IOCommon: assertion rule 20 \"bogus\" skipped: unknown action \"bogus\"" + actions +
+          "IOCommon: assertion rule 21 \"bogus\" skipped: unknown action \"bogus\"" + actions +
               "\n",
-          "IOCommon: assertion rule 21 \"ignore:Skipped.cpp:twelve\" skipped: line \"twelve\" is "
+          "IOCommon: assertion rule 22 \"ignore:Skipped.cpp:twelve\" skipped: line \"twelve\" is "
           "not a number\n",
-          "IOCommon: assertion rule 22 \"ignore:src/Skipped.cpp\" skipped: file name "
+          "IOCommon: assertion rule 23 \"ignore:src/Skipped.cpp\" skipped: file name "
           "\"src/Skipped.cpp\" holds a path separator\n"}));
   EXPECT_TRUE(TheFirstCall().output.breaks.empty());
   // Not again, and the other rules apply.
@@ -221,14 +222,27 @@ TEST_F(AssertRulesTest, OnceReportsEachExpressionFileAndLineOnce) {
       {"", "C:\\src\\Once.cpp", 1, Seen::Nothing},
       {"", "C:\\src\\Once.cpp", 1, Seen::Nothing, true},
   };
+  const std::size_t sites = HandlerSites()->SiteCount();
+  const std::size_t spellings = HandlerSites()->SpellingCount();
   for (const Case& c : firsts) ExpectSeen(c);
-  // Each first one is remembered in a block of its own.
-  EXPECT_EQ(VQTesting::LiveBlockCount(), LiveAtStart() + 4);
-  KeepBlocks(4);
+  // Each first one is remembered as a site, and its spelling.
+  EXPECT_EQ(HandlerSites()->SiteCount(), sites + 4);
+  EXPECT_EQ(HandlerSites()->SpellingCount(), spellings + 4);
   for (int round = 0; round < 2; ++round) {
     for (const Case& c : repeats) ExpectSeen(c);
   }
-  EXPECT_EQ(VQTesting::LiveBlockCount(), LiveAtStart() + 4);
+  // One more spelling of a site: "/elsewhere/Once.cpp".
+  EXPECT_EQ(HandlerSites()->SiteCount(), sites + 4);
+  EXPECT_EQ(HandlerSites()->SpellingCount(), spellings + 5);
+}
+
+// The name counts, so one expression and line in two files are two sites.
+TEST_F(AssertRulesTest, OnceTellsFilesApart) {
+  for (int round = 0; round < 2; ++round) {
+    const Seen seen = round == 0 ? Seen::TheBanner : Seen::Nothing;
+    ExpectSeen({"p != nullptr", "C:\\src\\OnceA.cpp", 7, seen});
+    ExpectSeen({"p != nullptr", "C:\\src\\OnceB.cpp", 7, seen});
+  }
 }
 
 TEST_F(AssertRulesTest, OnceReportsWhatItCouldNotRemember) {
@@ -238,7 +252,6 @@ TEST_F(AssertRulesTest, OnceReportsWhatItCouldNotRemember) {
   EXPECT_EQ(VQTesting::LiveBlockCount(), LiveAtStart());
   // Never seen, as far as the table knows: reported, now remembered, then dropped.
   ExpectSeen({"x", "C:\\src\\Fault.cpp", 1, Seen::TheBanner});
-  KeepBlocks(1);
   ExpectSeen({"x", "C:\\src\\Fault.cpp", 1, Seen::Nothing});
 }
 

@@ -236,3 +236,34 @@ TEST(ModuleLoadUnloadTest, GivesBackEveryBlockOfItsAssertionRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// The unload withdraws the handler, then prints what `count` counted, then gives back
+// the table; a process that exits with the module loaded prints no summary.
+TEST(ModuleLoadUnloadTest, PrintsTheCountSummaryAtUnload) {
+  odSetAssertFunc(nullptr);
+  AssertTests::SetAssertionRules("count:Counted.cpp");
+  const std::size_t live = VQTesting::LiveBlockCount();
+  {
+    LoadedModule module;
+    ASSERT_NE(module.override, nullptr);
+    module.override({});
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(AssertTests::Raise("p", "C:\\ODA\\Counted.cpp", 7).Empty());
+    }
+    EXPECT_TRUE(AssertTests::Raise("q", "/oda/Counted.cpp", 8).Empty());
+    EXPECT_EQ(AssertTests::Raise("x", "C:\\ODA\\Other.cpp", 1).pieces.size(), 8u);
+    const AssertTests::Output unload = AssertTests::Observe([&] { module.Unload(); });
+    EXPECT_EQ(unload.pieces, (std::vector<std::string>{
+                                 "IOCommon: 4 assertions counted at 2 sites\n",
+                                 "IOCommon:   3  Counted.cpp:7  p\n",
+                                 "IOCommon:   1  Counted.cpp:8  q\n",
+                             }));
+    EXPECT_EQ(ODATesting::InstalledAssertFunc(), nullptr);
+  }
+  EXPECT_EQ(VQTesting::LiveBlockCount(), live);
+  AssertTests::SetAssertionRules(std::nullopt);
+}
+
+}  // namespace

@@ -15,11 +15,16 @@ using SetupVQBugReportFn = void (*)(const VQ::UniString&);
 struct ModuleExports {
   OverrideODAAssertHandlerFn overrideODAAssertHandler = nullptr;
   SetupVQBugReportFn setupVQBugReport = nullptr;
+  void* handle = nullptr;  // the loader's, for UnloadModule
 };
 
-// The module is kept loaded for the rest of the process. Throws std::runtime_error
-// naming the path and the loader's reason.
+// The module stays loaded until UnloadModule, or for the rest of the process. Throws
+// std::runtime_error naming the path and the loader's reason.
 ModuleExports LoadModule(const std::string& path);
+
+// Unloads the module as a host does (dlclose, FreeLibrary), which runs its unload: the
+// exports are gone afterwards.
+void UnloadModule(ModuleExports* module);
 
 // The module file beside the driver: in the libraries' folder of the layout the driver
 // was built for, relative to its own folder (../lib/libIOCommon.so for the usual one), or

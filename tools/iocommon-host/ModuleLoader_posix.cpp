@@ -42,7 +42,13 @@ ModuleExports LoadModule(const std::string& path) {
       Resolve(module, path, kOverrideODAAssertHandlerSymbol));
   exports.setupVQBugReport =
       reinterpret_cast<SetupVQBugReportFn>(Resolve(module, path, kSetupVQBugReportSymbol));
+  exports.handle = module;
   return exports;
+}
+
+void UnloadModule(ModuleExports* module) {
+  if (module->handle != nullptr) dlclose(module->handle);
+  *module = ModuleExports();
 }
 
 std::string DefaultModulePath() {

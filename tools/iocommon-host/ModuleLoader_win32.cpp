@@ -45,7 +45,13 @@ ModuleExports LoadModule(const std::string& path) {
   exports.overrideODAAssertHandler =
       Resolve<OverrideODAAssertHandlerFn>(module, path, kOverrideODAAssertHandlerSymbol);
   exports.setupVQBugReport = Resolve<SetupVQBugReportFn>(module, path, kSetupVQBugReportSymbol);
+  exports.handle = module;
   return exports;
+}
+
+void UnloadModule(ModuleExports* module) {
+  if (module->handle != nullptr) ::FreeLibrary(static_cast<HMODULE>(module->handle));
+  *module = ModuleExports();
 }
 
 std::string DefaultModulePath() {

@@ -18,6 +18,7 @@
 
 #include "Arguments.hpp"
 #include "BuildStamps.hpp"
+#include "CountSummary.hpp"
 #include "DebugOutputProbe.hpp"
 #include "JsonText.hpp"
 #include "ModuleFile.hpp"
@@ -26,6 +27,7 @@
 #include "ReporterSettings.hpp"
 #include "StandardOutput.hpp"
 #include "TD_RootTesting.hpp"
+#include "VQRootTesting.hpp"
 #include "VersionFileReport.hpp"
 #include "assert_filter/AssertionRules.hpp"
 #include "assert_filter/AssertionRulesVariable.hpp"
@@ -243,6 +245,32 @@ std::optional<std::string> ReplayToEnd(Driver::ReplayInput& in, ReplayCounts* co
   return std::nullopt;
 }
 
+// A module that main unloads once the command's output and failures are written.
+std::optional<Driver::ModuleExports> moduleToUnload;
+
+void UnloadAtTheEnd(const Driver::ModuleExports& module) { moduleToUnload = module; }
+
+void UnloadTheModuleLeft() {
+  if (moduleToUnload) Driver::UnloadModule(&*moduleToUnload);
+  moduleToUnload.reset();
+}
+
+// Unloads the module, which prints its summary of counted assertions then (still to
+// standard error), and reads that summary.
+std::optional<Driver::CountSummary> UnloadAndReadCountSummary(Driver::ModuleExports module) {
+  VQTesting::StartDebugCapture(true);
+  Driver::UnloadModule(&module);
+  return Driver::ReadCountSummary(VQTesting::StopDebugCapture());
+}
+
+void AddCountedSites(Driver::JsonObject* json, const std::optional<Driver::CountSummary>& summary) {
+  if (summary) {
+    json->Add("counted", Driver::CountSummaryJson(*summary));
+  } else {
+    json->AddNull("counted");
+  }
+}
+
 CommandResult RunReplay(const Invocation& invocation) {
   const std::vector<std::string>& args = invocation.operands;
   if (args.size() > 1) throw UsageError("replay takes at most one FILE", "replay");
@@ -264,16 +292,22 @@ CommandResult RunReplay(const Invocation& invocation) {
   ReplayCounts counts;
   const std::optional<std::string> error = ReplayToEnd(*input, &counts);
   const std::int64_t ignored = counts.raised - counts.reported;
-  CommandResult result(invocation.json
-                           ? Driver::JsonObject()
-                                     .Add("raised", counts.raised)
-                                     .Add("ignored", ignored)
-                                     .Add("reported", counts.reported)
-                                     .Add("error", error)
-                                     .Text() +
-                                 "\n"
-                           : std::to_string(counts.raised) + " raised, " + std::to_string(ignored) +
-                                 " ignored, " + std::to_string(counts.reported) + " reported\n");
+  std::string output;
+  if (invocation.json) {
+    Driver::JsonObject json;
+    json.Add("raised", counts.raised)
+        .Add("ignored", ignored)
+        .Add("reported", counts.reported)
+        .Add("error", error);
+    AddCountedSites(&json, UnloadAndReadCountSummary(module));
+    output = json.Text() + "\n";
+  } else {
+    output = std::to_string(counts.raised) + " raised, " + std::to_string(ignored) + " ignored, " +
+             std::to_string(counts.reported) + " reported\n";
+    // The module's summary of what `count` counted comes at its unload, after the driver's.
+    UnloadAtTheEnd(module);
+  }
+  CommandResult result(std::move(output));
   if (error) result.failures.push_back(*error);
   return result;
 }
@@ -462,6 +496,8 @@ std::size_t ParseOptions(std::vector<std::string>& args, const char* shortOption
 }
 
 CommandResult Run(int argc, char** argv) {
+  // Built from the program's name on: inserting it in front trips GCC 12's null-dereference
+  // analysis in some builds.
   std::vector<std::string> args{std::string(kProgram)};
   const std::vector<std::string> given = Driver::ProgramArguments(argc, argv);
   args.insert(args.end(), given.begin(), given.end());
@@ -524,6 +560,7 @@ int main(int argc, char** argv) {
       Driver::WriteStandardError(std::string(kProgram) + ": " + failure + "\n");
     }
     if (writeError) Driver::WriteStandardError(std::string(kProgram) + ": " + *writeError + "\n");
+    UnloadTheModuleLeft();
     return writeError || !result.failures.empty() ? kFailure : 0;
   } catch (const UsageError& error) {
     const std::string help = std::string(kProgram) +

@@ -35,7 +35,7 @@ set(_error "bad.txt:3: ${_why}")
 string(REPLACE "\"" "\\\"" _error_json "${_error}")
 drive(--json replay bad.txt)
 expect_rc(1)
-expect_json("{\"raised\": 2, \"ignored\": 1, \"reported\": 1, \"error\": \"${_error_json}\"}")
+expect_json("{\"raised\": 2, \"ignored\": 1, \"reported\": 1, \"error\": \"${_error_json}\", \"counted\": null}")
 expect_err("${_first}" "iocommon-host: ${_error}\n")
 # A first line that is bad raises nothing.
 file(WRITE "${SCRATCH}/first.txt" "no tabs\n${_listed_expression}${_tab}${_listed_path}${_tab}12\n")

@@ -2,7 +2,7 @@
 set(_nul_line "idx < localIds.size()\\000junk\\tBmElemSetTrackingImpl.cpp\\t1\\n")
 drive(PIPE "printf '${_nul_line}'" --json replay -)
 expect_rc(1)
-expect_json("{\"raised\": 0, \"ignored\": 0, \"reported\": 0, \"error\": \"standard input:1: NUL byte in line\"}")
+expect_json("{\"raised\": 0, \"ignored\": 0, \"reported\": 0, \"error\": \"standard input:1: NUL byte in line\", \"counted\": null}")
 expect_err("iocommon-host: standard input:1: NUL byte in line\n")
 # Not "nul.txt": on Windows that names the NUL device.
 execute_process(COMMAND printf "count > 0\\tOther.cpp\\t7\\n\\n${_nul_line}count > 0\\tOther.cpp\\t8\\n"

@@ -63,6 +63,11 @@ TEST_F(AssertRulesSkippedSweepTest, EachSkippedRuleIsNamedOnceWhateverAllocation
                          "IOCommon: assertion rule 5 \"Ignore\" skipped: unknown action "
                          "\"Ignore\"" +
                              actions,
+                         // The sweep ends where the site table's block is the one that
+                         // fails: the rules are read without it, and that is said once.
+                         "IOCommon: the assertion site table cannot be made (out of memory): "
+                         "each assertion is decided from the rules, `once` reports every one, "
+                         "`count` counts without sites\n",
                      }));
   KeepBlocks(VQTesting::LiveBlockCount() - LiveAtStart());  // the rules, kept for the process
 

@@ -65,15 +65,15 @@ public:
     const std::string fileName = file.text != nullptr ? file.text : "";
     const std::string text = expression != nullptr ? expression : "";
     const auto key = std::make_tuple(fileName, line, text);
-    switch (rules_.Decide(expression, name, line)) {
-      case OAH::RuleVerdict::NoRuleMatched:
-        return IsListed(text, fileName) ? Seen::Nothing : Reported();
-      case OAH::RuleVerdict::Drop: return Seen::Nothing;
-      case OAH::RuleVerdict::Report: return Reported();
-      case OAH::RuleVerdict::Banner: return Seen::Banner;
-      case OAH::RuleVerdict::Break: return Seen::Break;
-      case OAH::RuleVerdict::Once: return reported_.insert(key).second ? Reported() : Seen::Nothing;
-      case OAH::RuleVerdict::Count: ++counts_[key]; return Seen::Nothing;
+    const std::optional<OAH::RuleAction> action = rules_.Decide(expression, name, line);
+    if (!action) return IsListed(text, fileName) ? Seen::Nothing : Reported();
+    switch (*action) {
+      case OAH::RuleAction::Ignore: return Seen::Nothing;
+      case OAH::RuleAction::Report: return Reported();
+      case OAH::RuleAction::Banner: return Seen::Banner;
+      case OAH::RuleAction::Break: return Seen::Break;
+      case OAH::RuleAction::Once: return reported_.insert(key).second ? Reported() : Seen::Nothing;
+      case OAH::RuleAction::Count: ++counts_[key]; return Seen::Nothing;
     }
     return Seen::Nothing;
   }

@@ -118,7 +118,8 @@ AssertionRuleSet::AssertionRuleSet(const RuleList& list, FromVariable /*tag*/)
   }
 }
 
-RuleVerdict AssertionRuleSet::Decide(const char* expression, const IO::Name& name, int line) const {
+std::optional<RuleAction> AssertionRuleSet::Decide(const char* expression, const IO::Name& name,
+                                                   int line) const {
   const char* const expressionText = expression != nullptr ? expression : "";
   FileNameText fileName(name.text);
   for (auto rule = rules_.rbegin(); rule != rules_.rend(); ++rule) {
@@ -131,33 +132,17 @@ RuleVerdict AssertionRuleSet::Decide(const char* expression, const IO::Name& nam
     }
     if (rule->matchesNothing) continue;
     if (rule->expression && std::strcmp(rule->expression->c_str(), expressionText) != 0) continue;
-    switch (rule->action) {
-      case RuleAction::Ignore: return RuleVerdict::Drop;
-      case RuleAction::Report: return RuleVerdict::Report;
-      case RuleAction::Once: return RuleVerdict::Once;
-      case RuleAction::Banner: return RuleVerdict::Banner;
-      case RuleAction::Break: return RuleVerdict::Break;
-      case RuleAction::Count: return RuleVerdict::Count;
-    }
+    return rule->action;
   }
-  return RuleVerdict::NoRuleMatched;
+  return std::nullopt;
 }
 
-SiteAction AssertionRuleSet::DecideSite(const char* expression, const char* sourcePath, int line,
+RuleAction AssertionRuleSet::DecideSite(const char* expression, const char* sourcePath, int line,
                                         IO::Name* name) const {
   const IO::Location location(sourcePath);
   static_cast<void>(location.GetLastLocalName(name));
-  switch (Decide(expression, *name, line)) {
-    case RuleVerdict::NoRuleMatched:
-      return IsOnIgnoreList(*name, expression) ? SiteAction::Drop : SiteAction::Report;
-    case RuleVerdict::Drop: return SiteAction::Drop;
-    case RuleVerdict::Report: return SiteAction::Report;
-    case RuleVerdict::Banner: return SiteAction::Banner;
-    case RuleVerdict::Break: return SiteAction::Break;
-    case RuleVerdict::Once: return SiteAction::Once;
-    case RuleVerdict::Count: return SiteAction::Count;
-  }
-  return SiteAction::Report;
+  if (const std::optional<RuleAction> ruled = Decide(expression, *name, line)) return *ruled;
+  return IsOnIgnoreList(*name, expression) ? RuleAction::Ignore : RuleAction::Report;
 }
 
 void AssertionRuleSet::CountUnplaced() noexcept {
@@ -168,24 +153,24 @@ void AssertionRuleSet::CountUnplaced() noexcept {
   unplaced_[shard].count.fetch_add(1, std::memory_order_relaxed);
 }
 
-void AssertionRuleSet::Act(SiteAction action, SiteTable::Site* site, bool showFlag,
+void AssertionRuleSet::Act(RuleAction action, SiteTable::Site* site, bool showFlag,
                            const char* expression, const char* sourcePath, int line) {
   switch (action) {
-    case SiteAction::Drop: return;
-    case SiteAction::Count:
+    case RuleAction::Ignore: return;
+    case RuleAction::Count:
       if (site != nullptr) {
         SiteTable::Count(site);
       } else {
         CountUnplaced();
       }
       return;
-    case SiteAction::Once:
+    case RuleAction::Once:
       // Without a site nothing is remembered, so the call is reported.
       if (site != nullptr && !SiteTable::FirstReport(site)) return;
       break;
-    case SiteAction::Report: break;
-    case SiteAction::Banner: ReportAssertion(false, expression, sourcePath, line); return;
-    case SiteAction::Break: ReportAssertion(true, expression, sourcePath, line); return;
+    case RuleAction::Report: break;
+    case RuleAction::Banner: ReportAssertion(false, expression, sourcePath, line); return;
+    case RuleAction::Break: ReportAssertion(true, expression, sourcePath, line); return;
   }
   ReportAssertion(showFlag, expression, sourcePath, line);
 }
@@ -204,10 +189,10 @@ void AssertionRuleSet::Apply(bool showFlag, const char* expression, const char* 
     return;
   }
   IO::Name name;
-  const SiteAction action = DecideSite(expression, sourcePath, line, &name);
+  const RuleAction action = DecideSite(expression, sourcePath, line, &name);
   SiteTable::Site* site = nullptr;
   bool remember = true;
-  if (action == SiteAction::Once || action == SiteAction::Count) {
+  if (action == RuleAction::Once || action == RuleAction::Count) {
     const SiteTable::PlacedSite placed = sites_->PlaceSite(expression, name.text, line);
     site = placed.site;
     // A record that could not be made may be made next time: the spelling waits for it.

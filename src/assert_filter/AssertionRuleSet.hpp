@@ -24,9 +24,6 @@
 
 namespace OAH {
 
-// What becomes of an assertion; NoRuleMatched leaves it to the built-in rule.
-enum class RuleVerdict { NoRuleMatched, Drop, Report, Banner, Break, Once, Count };
-
 class AssertionRuleSet {
 public:
   struct FromVariable {};
@@ -51,9 +48,9 @@ public:
   // show flag says, as a banner or as a break, or counted.
   void Apply(bool showFlag, const char* expression, const char* sourcePath, int line);
 
-  // The verdict of the last rule that matches, or NoRuleMatched when no rule written
-  // does (the built-in rule, which the caller applies, then decides).
-  RuleVerdict Decide(const char* expression, const IO::Name& name, int line) const;
+  // The action of the last rule that matches, or none when no rule written does (the
+  // built-in rule, which the caller applies, then decides).
+  std::optional<RuleAction> Decide(const char* expression, const IO::Name& name, int line) const;
 
   // The summary of what `count` counted, on the debug output; nothing when it counted
   // nothing. Allocates nothing and takes no lock.
@@ -87,9 +84,9 @@ private:
   };
   static constexpr std::size_t kShards = 16;
 
-  SiteAction DecideSite(const char* expression, const char* sourcePath, int line,
+  RuleAction DecideSite(const char* expression, const char* sourcePath, int line,
                         IO::Name* name) const;
-  void Act(SiteAction action, SiteTable::Site* site, bool showFlag, const char* expression,
+  void Act(RuleAction action, SiteTable::Site* site, bool showFlag, const char* expression,
            const char* sourcePath, int line);
   void CountUnplaced() noexcept;
 

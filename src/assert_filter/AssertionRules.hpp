@@ -15,6 +15,7 @@
 // a field is dropped, no rule names an expression that starts or ends with it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,9 @@ namespace OAH {
 
 inline constexpr const char kAssertionRulesVariable[] = "IOCOMMON_ODA_ASSERTS";
 
-enum class RuleAction { Ignore, Report, Once, Banner, Break, Count };
+// What a rule does with the assertions it takes; also what the site table remembers of
+// a site the rules have decided (one byte).
+enum class RuleAction : std::uint8_t { Ignore, Report, Once, Banner, Break, Count };
 
 struct RuleActionName {
   RuleAction action;

@@ -310,7 +310,7 @@ SiteTable::PlacedSite SiteTable::PlaceSite(const char* expression, const VQ::Uni
   return {Placement::Full, nullptr};
 }
 
-void SiteTable::PlaceSpelling(const Call& call, SiteAction action, Site* site) noexcept {
+void SiteTable::PlaceSpelling(const Call& call, RuleAction action, Site* site) noexcept {
   if (spellingCount_.load(std::memory_order_relaxed) >= kCapacity) return;
   if (call.expression.size() >= 0xFFFFFFFFu || call.path.size() >= 0xFFFFFFFFu) return;
   bool ownBlock = false;

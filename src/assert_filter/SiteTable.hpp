@@ -27,13 +27,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "assert_filter/AssertionRules.hpp"
 #include "host/VQRoot.hpp"
 
 namespace OAH {
-
-// What becomes of a site's calls once the rules have decided it: Report as the show flag
-// says, Once reported the first time, Count counted and never reported.
-enum class SiteAction : std::uint8_t { Drop, Report, Banner, Break, Once, Count };
 
 class SiteTable {
 public:
@@ -62,9 +59,9 @@ public:
     std::uint32_t expressionLength;
     std::uint32_t pathLength;
     int line;
-    SiteAction action;
-    bool ownBlock;  // not in a chunk
-    Site* site;     // null for a site without one: not `once` or `count`, or not placed
+    RuleAction action;  // what the rules (or the built-in list) made of the site
+    bool ownBlock;      // not in a chunk
+    Site* site;         // null for a site without one: not `once` or `count`, or not placed
 
     const char* Texts() const noexcept { return reinterpret_cast<const char*>(this + 1); }
     bool Is(const Call& call) const noexcept {
@@ -106,7 +103,7 @@ public:
 
   // Remembers what the call's texts come to; nothing when the table is full or the
   // record cannot be made (the call is then decided again next time).
-  void PlaceSpelling(const Call& call, SiteAction action, Site* site) noexcept;
+  void PlaceSpelling(const Call& call, RuleAction action, Site* site) noexcept;
 
   // Whether this call is the site's first report: true exactly once per site, however
   // many threads ask at once.

@@ -137,7 +137,7 @@ TEST_F(AssertRuleSetTest, ProbesCrossTheLastSlot) {
     EXPECT_EQ(table->PlaceSite("e", file, siteLines[i]).site, sites[i]) << siteLines[i];
   }
   for (int line : spellingLines) {
-    table->PlaceSpelling(SiteTable::Call("e", "C:\\Wrap.cpp", line), OAH::SiteAction::Drop,
+    table->PlaceSpelling(SiteTable::Call("e", "C:\\Wrap.cpp", line), OAH::RuleAction::Ignore,
                          nullptr);
   }
   for (int line : spellingLines) {

@@ -85,13 +85,7 @@ std::string ShownSystemText(const std::string& system, const std::string& given)
   }
   if (system == expected) return shown;
   // Not what the text given would become: shown as the system reads it.
-  if (system.empty()) return std::string();
-  const int bytes = static_cast<int>(system.size());
-  const int units = ::MultiByteToWideChar(CP_ACP, 0, system.data(), bytes, nullptr, 0);
-  if (units <= 0) return std::string();
-  std::wstring read(static_cast<std::size_t>(units), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, system.data(), bytes, &read[0], units);
-  return Utf8FromWide(read);
+  return Utf8FromWide(WideFromNarrow(system, CP_ACP));
 }
 
 }  // namespace Driver

@@ -15,13 +15,13 @@ int CheckedLength(std::size_t length) {
 
 }  // namespace
 
-std::wstring WideFromUtf8(const std::string& utf8) {
-  if (utf8.empty()) return std::wstring();
-  const int bytes = CheckedLength(utf8.size());
-  const int units = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, nullptr, 0);
+std::wstring WideFromNarrow(const std::string& text, UINT codePage) {
+  if (text.empty()) return std::wstring();
+  const int bytes = CheckedLength(text.size());
+  const int units = ::MultiByteToWideChar(codePage, 0, text.data(), bytes, nullptr, 0);
   if (units <= 0) return std::wstring();
   std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, &wide[0], units);
+  ::MultiByteToWideChar(codePage, 0, text.data(), bytes, &wide[0], units);
   return wide;
 }
 

@@ -7,8 +7,10 @@
 
 namespace Driver {
 
-// Ill-formed input becomes U+FFFD; neither throws for it.
-std::wstring WideFromUtf8(const std::string& utf8);
+// Text in a code page (CP_UTF8, CP_ACP) as UTF-16. Ill-formed input becomes U+FFFD;
+// neither conversion throws for it.
+std::wstring WideFromNarrow(const std::string& text, UINT codePage);
+inline std::wstring WideFromUtf8(const std::string& utf8) { return WideFromNarrow(utf8, CP_UTF8); }
 std::string Utf8FromWide(const wchar_t* wide, std::size_t length);
 inline std::string Utf8FromWide(const std::wstring& wide) {
   return Utf8FromWide(wide.data(), wide.size());

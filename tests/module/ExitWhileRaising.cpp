@@ -9,50 +9,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <thread>
 
 #if defined(_WIN32)
 #  include <windows.h>
-#else
-#  include <dlfcn.h>
-#  include <limits.h>
-#  include <unistd.h>
 #endif
 
+#include "ModuleFile.hpp"
 #include "TD_RootTesting.hpp"
 #include "VQRootTesting.hpp"
 #include "host/TD_Root.hpp"
-#include "host/VQRoot.hpp"
 
 namespace {
 
-using OverrideFn = void (*)(VQ::Optional<OdAssertFuncPtr>);
-const char kOverrideSymbol[] = "_ZN3OAH24OverrideODAAssertHandlerEN2VQ8OptionalIPFvPKcS3_iEEE";
 const char kRules[] = "ignore:Ignored.cpp;count:Counted.cpp;once:Once.cpp";
 
-OverrideFn LoadOverride() {
-#if defined(_WIN32)
-  wchar_t self[MAX_PATH];
-  const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring path(self, length);
-  path.erase(path.find_last_of(L"\\/") + 1);
-  const std::string file = IOCOMMON_MODULE_FILE;
-  path += std::wstring(file.begin(), file.end());
-  HMODULE const module = ::LoadLibraryW(path.c_str());
+ModuleFile::OverrideFn LoadOverride() {
+  const ModuleFile::ModuleHandle module = ModuleFile::LoadModule();
   if (module == nullptr) return nullptr;
-  return reinterpret_cast<OverrideFn>(
-      reinterpret_cast<void (*)()>(::GetProcAddress(module, kOverrideSymbol)));
-#else
-  char self[PATH_MAX];
-  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string path(self, length > 0 ? static_cast<std::size_t>(length) : 0);
-  path.erase(path.find_last_of('/') + 1);
-  path += IOCOMMON_LIBDIR_FROM_BINDIR "/" IOCOMMON_MODULE_FILE;
-  void* const module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr) return nullptr;
-  return reinterpret_cast<OverrideFn>(::dlsym(module, kOverrideSymbol));
-#endif
+  return reinterpret_cast<ModuleFile::OverrideFn>(
+      ModuleFile::FindFunction(module, ModuleFile::kOverrideSymbol));
 }
 
 constexpr int kThreads = 6;
@@ -100,7 +76,7 @@ int main(int argc, char** argv) {
 #else
   ::setenv("IOCOMMON_ODA_ASSERTS", kRules, 1);
 #endif
-  const OverrideFn install = LoadOverride();
+  const ModuleFile::OverrideFn install = LoadOverride();
   if (install == nullptr) {
     std::fprintf(stderr, "ExitWhileRaising: cannot load the module\n");
     return 3;
